@@ -1,0 +1,105 @@
+// Opens a library with its index (and the journal of an interrupted edit, which Open plays back)
+// from the input and does what the viewer and "wiltool check" do with it: inspects, decodes and
+// draws every image, then checks the pair.
+#include "editjournal.h"
+#include "libraryinput.h"
+#include "mywil.h"
+#include "wilcheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// Larger images run through the same code; the caps keep one input to milliseconds.
+constexpr qint64 kMaxPixels = 256 * 1024;
+constexpr int kMaxImages = 64;
+constexpr rlim_t kMaxFileSize = 16 << 20;
+
+// A played-back journal sets the files' sizes from its own header; a few megabytes are enough
+// for every input, and a larger size then fails like a full disk instead of filling the machine.
+void limitFileSizes()
+{
+    static const bool done = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kMaxFileSize, kMaxFileSize};
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }();
+    Q_UNUSED(done);
+}
+
+QString workPath(const QString &name)
+{
+    static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                       ? QStringLiteral("/dev/shm/wilfuzz-XXXXXX")
+                                       : QDir::tempPath() + QStringLiteral("/wilfuzz-XXXXXX"));
+    return dir.filePath(name);
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const fuzzinput::LibraryInput in = fuzzinput::unpackLibrary(reinterpret_cast<const char *>(data), size);
+    limitFileSizes();
+    const QString lib = workPath(QStringLiteral("f.wil"));
+    const QString index = workPath(QStringLiteral("f.WIX"));
+    const QString journal = EditJournal::pathFor(lib);
+    writeAll(lib, in.library);
+    if (in.noIndex)
+        QFile::remove(index);
+    else
+        writeAll(index, in.index);
+    if (in.hasJournal)
+        writeAll(journal, in.journal);
+    else
+        QFile::remove(journal);
+
+    TWIL wil;
+    wil.setNotifier([](const QString &) {});
+    wil.FileName = lib;
+    try {
+        if (in.readOnly)
+            wil.OpenReadOnly();
+        else
+            wil.Open();
+    } catch (const WilError &) {
+        return 0;
+    }
+    if (!wil.isOpen())
+        return 0;
+    if (in.fileType != 0) { // as a host that knows the layout does
+        wil.FileType = in.fileType;
+        wil.LoadIndex(wil.IndexFileName);
+    }
+
+    QImage canvas(48, 40, QImage::Format_RGB32);
+    canvas.fill(0xffffffff);
+    QPainter painter(&canvas);
+    const int images = qMin(wil.ImageCount(), kMaxImages);
+    for (int n = -1; n <= images; ++n) { // one out of range at each end
+        const RecordInfo info = wil.inspectRecord(n);
+        wil.recordExtentEnd(n);
+        if (qAbs(qint64(info.width)) * qAbs(qint64(info.height)) > kMaxPixels)
+            continue;
+        wil.LoadBitmap(n);
+        wil.DrawImage(painter, QRect(0, 0, 48, 40), n % 2 == 0, n);
+    }
+    painter.end();
+    wil.Close();
+
+    if (in.fileType == 0)
+        checkLibrary(lib);
+    return 0;
+}
