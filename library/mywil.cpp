@@ -791,25 +791,45 @@ bool TWIL::decodeRecord(const RecordInfo &info, int index)
     }
 }
 
+bool isStructurallyDecodable(const RecordInfo &info)
+{
+    const qint64 w = info.width, h = info.height;
+    switch (info.kind) {
+    case RecordInfo::Invalid:
+        return false;
+    case RecordInfo::CompressedEmpty:
+    case RecordInfo::EmptyRecord:
+        return true;
+    case RecordInfo::Compressed: {
+        if (w < 0 || h < 0 || imagelimits::isTooLarge(w, h))
+            return false;
+        if (w == 0 || h == 0)
+            return true;
+        const qint64 blockLength = info.size - 16;
+        // A block longer than any deflate stream of these pixels is not this image's block, and
+        // one too short to inflate to them is not either.
+        return blockLength <= imagelimits::maxPixelBlockLength(w, h) &&
+               w * h * 2 <= blockLength * kMaxInflateRatio;
+    }
+    default:
+        return !imagelimits::isTooLarge(w, h);
+    }
+}
+
 bool TWIL::decodeValidRecord(const RecordInfo &info, int index)
 {
     Decoder &d = *m_decoder;
     const int w = info.width, h = info.height;
-    if (imagelimits::isTooLarge(w, h) && info.kind != RecordInfo::CompressedEmpty &&
-        info.kind != RecordInfo::EmptyRecord)
+    if (!isStructurallyDecodable(info))
         return false;
 
     switch (info.kind) {
     case RecordInfo::Compressed: {
-        if (w < 0 || h < 0)
-            return false;
         if (w == 0 || h == 0)
             break;
         const qint64 blockLength = info.size - 16;
         const qint64 want = qint64(w) * h * 2;
-        // A block longer than any deflate stream of these pixels is not this image's block.
-        if (blockLength > imagelimits::maxPixelBlockLength(w, h) ||
-            want > blockLength * kMaxInflateRatio || !d.ready)
+        if (!d.ready)
             return false;
         char method[2];
         if (RecordReader(*this, info, 16, 18).take(method, 2) != 2)

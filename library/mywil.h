@@ -57,6 +57,11 @@ struct RecordInfo
                                     width > 0 && height > 0; }
 };
 
+// False where the header and extent alone show that the record cannot be decoded: no layout
+// fits, a negative size, sizes beyond the pixel limit, a pixel block that cannot belong to the
+// image. True is no promise: the pixel block itself is not read.
+bool isStructurallyDecodable(const RecordInfo &info);
+
 class TWIL : public QObject
 {
     Q_OBJECT

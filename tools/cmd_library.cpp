@@ -99,7 +99,8 @@ std::optional<LoadedPicture> pictureArg(Session &session, const QString &path, i
 
 int runInfo(const QStringList &args)
 {
-    const ParsedArgs p = parseArgs(args, {}, {QStringLiteral("--list")});
+    const ParsedArgs p =
+        parseArgs(args, {}, {QStringLiteral("--list"), QStringLiteral("--verify")});
     if (!p.ok)
         return usage("info", p.error);
     if (p.positional.size() != 1)
@@ -112,7 +113,8 @@ int runInfo(const QStringList &args)
     out(QStringLiteral("filetype: %1").arg(wil.FileType));
     out(QStringLiteral("offset: %1").arg(wil.OffSet));
     out(QStringLiteral("table: %1").arg(wil.indexTableStart()));
-    if (!p.has(QStringLiteral("--list")))
+    const bool verify = p.has(QStringLiteral("--verify"));
+    if (!p.has(QStringLiteral("--list")) && !verify)
         return Ok;
     for (int n = 0; n < wil.ImageCount(); ++n) {
         const RecordInfo info = wil.inspectRecord(n);
@@ -122,18 +124,18 @@ int runInfo(const QStringList &args)
                 imagelimits::tooLargeText(info.width, info.height)));
             continue;
         }
-        if (!session.decode(n)) {
+        // The listing reads headers only; inflating every image is what --verify is for.
+        if (!isStructurallyDecodable(info) || (verify && !session.decode(n))) {
             out(QStringLiteral("%1\tundecodable\t%2").arg(n).arg(offset));
             continue;
         }
         // Without pixels the component keeps the placement of an earlier image; the record's
         // own pair is the one that belongs to this image.
-        const QImage &bitmap = wil.currentBitmap();
-        const bool empty = bitmap.width() <= 0 || bitmap.height() <= 0;
+        const bool empty = !info.hasPixels();
         out(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
                 .arg(n)
-                .arg(empty ? 0 : bitmap.width())
-                .arg(empty ? 0 : bitmap.height())
+                .arg(empty ? 0 : info.width)
+                .arg(empty ? 0 : info.height)
                 .arg(info.px)
                 .arg(info.py)
                 .arg(offset));
@@ -272,9 +274,12 @@ int runSetXY(const QStringList &args)
 }
 
 const bool registered =
-    registerCommand({"info", "LIB [--list]",
+    registerCommand({"info", "LIB [--list] [--verify]",
                      "Counts and layout of a library; with --list, each "
-                     "image's size, placement and record offset.",
+                     "image's size, placement and record offset, read from "
+                     "the record headers (a row marked undecodable shows its "
+                     "damage there; the others are not inflated). --verify "
+                     "lists too, and inflates every image.",
                      runInfo}) &&
     registerCommand({"render", "LIB N OUT.bmp",
                      "Writes image N as a 16-bit bitmap file (0 bytes for "

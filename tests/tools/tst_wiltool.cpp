@@ -230,21 +230,23 @@ void TestWilTool::initTestCase()
 }
 
 // Every kind of record info can meet: pixels compressed, deflated or stored, 16-bit
-// uncompressed, both empty layouts, and two records that cannot be decoded.
+// uncompressed, both empty layouts, two records whose headers show they cannot be decoded, and
+// one whose pixel block only shows it when inflated.
 void TestWilTool::info_data()
 {
     QTest::addColumn<int>("tableStart");
-    QTest::addColumn<bool>("list");
-    QTest::newRow("table at 48") << 48 << false;
-    QTest::newRow("table at 52") << 52 << false;
-    QTest::newRow("table at 48, listed") << 48 << true;
-    QTest::newRow("table at 52, listed") << 52 << true;
+    QTest::addColumn<QString>("option"); // empty: the counts alone
+    QTest::newRow("table at 48") << 48 << "";
+    QTest::newRow("table at 52") << 52 << "";
+    QTest::newRow("table at 48, listed") << 48 << "--list";
+    QTest::newRow("table at 52, listed") << 52 << "--list";
+    QTest::newRow("table at 48, verified") << 48 << "--verify";
 }
 
 void TestWilTool::info()
 {
     QFETCH(int, tableStart);
-    QFETCH(bool, list);
+    QFETCH(QString, option);
     QTemporaryDir dir;
     LibraryBuilder b;
     b.setTableStart(tableStart, 0xDEADBEEF);
@@ -259,22 +261,33 @@ void TestWilTool::info()
     unknownMethod.method = 5;
     b.add(compressedRecord(unknownMethod));
     b.add(compressedRecord(patternImage(4, 4), 0, -1, 0));
+    QByteArray badStream = compressedRecord(patternImage(4, 4), 2, 3);
+    badStream[22] = char(0xFF); // a deflate block of the reserved type
+    b.add(badStream);
+    QByteArray longBlock = compressedRecord(patternImage(4, 4), 2, 3);
+    longBlock.append(4096, '\0'); // longer than any deflate stream of 4 x 4 pixels
+    qToLittleEndian<quint32>(quint32(longBlock.size() - 16), longBlock.data() + 12);
+    b.add(longBlock);
     b.addEntry(999999); // beyond the end of the file
     const QString lib = b.write(dir.path());
     const QVector<qint32> e = b.entries();
 
     QStringList args{QStringLiteral("info"), lib};
-    if (list)
-        args << QStringLiteral("--list");
+    if (!option.isEmpty())
+        args << option;
     const Run r = wiltool(args);
     VERIFY_OK(r);
-    QStringList expected{QStringLiteral("images: 7"), QStringLiteral("filetype: 0"),
+    QStringList expected{QStringLiteral("images: 9"), QStringLiteral("filetype: 0"),
                          QStringLiteral("offset: 0"), QStringLiteral("table: %1").arg(tableStart)};
-    if (list)
+    if (!option.isEmpty())
         expected << listLine(0, 5, 2, -3, 7, e[0]) << listLine(1, 0, 0, 11, -12, e[1])
                  << listLine(2, 8, 3, 1, 2, e[2]) << listLine(3, 0, 0, 1, 1, e[3])
                  << QStringLiteral("4\tundecodable\t%1").arg(e[4]) << listLine(5, 4, 4, 0, -1, e[5])
-                 << QStringLiteral("6\tundecodable\t999999");
+                 << (option == QLatin1String("--verify")
+                         ? QStringLiteral("6\tundecodable\t%1").arg(e[6])
+                         : listLine(6, 4, 4, 2, 3, e[6]))
+                 << QStringLiteral("7\tundecodable\t%1").arg(e[7])
+                 << QStringLiteral("8\tundecodable\t999999");
     QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts), expected);
 }
 
