@@ -3,9 +3,11 @@
 //   build/bench/bench_library
 //
 // Full decode (LoadBitmap: seek, read, inflate, into the RGB565 bitmap) is measured against a
-// bare inflate of the same pixel blocks; the summary at the end gives decode throughput as a
-// share of inflate throughput (target: at least 85%) and the time to open a library whose
-// index holds 100,000 entries (target: under 20 ms).
+// bare inflate of the same pixel blocks, by the whole-buffer inflater the component uses and by
+// zlib's streaming inflate, both in the same run. The summary at the end gives decode
+// throughput as a share of the whole-buffer inflater's (target: at least 85%), as a multiple
+// of zlib's (target: at least 1.5), and the time to open a library whose index holds 100,000
+// entries (target: under 20 ms).
 
 #include "mywil.h"
 #include "samplelibrary.h"
@@ -16,6 +18,9 @@
 #include <QtEndian>
 #include <benchmark/benchmark.h>
 #include <zlib.h>
+#ifdef WIL_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <cstdio>
 #include <map>
@@ -125,6 +130,30 @@ void BM_RawInflate(benchmark::State &state)
     state.SetLabel(p.name);
 }
 
+void BM_RawWholeInflate(benchmark::State &state)
+{
+#ifdef WIL_HAVE_LIBDEFLATE
+    const Picture &p = fixtures().pictures[size_t(state.range(0))];
+    QByteArray out(pixelBytes(p.image), '\0');
+    libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+    for (auto _ : state) {
+        size_t produced = 0;
+        if (libdeflate_deflate_decompress(d, p.payload.constData(), size_t(p.payload.size()),
+                                          out.data(), size_t(out.size()),
+                                          &produced) != LIBDEFLATE_SUCCESS) {
+            state.SkipWithError("libdeflate_deflate_decompress");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    libdeflate_free_decompressor(d);
+    state.SetBytesProcessed(state.iterations() * pixelBytes(p.image));
+    state.SetLabel(p.name);
+#else
+    state.SkipWithError("built without libdeflate");
+#endif
+}
+
 void BM_Open100k(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -141,6 +170,7 @@ void BM_Open100k(benchmark::State &state)
 
 BENCHMARK(BM_FullDecode)->Arg(0)->Arg(1);
 BENCHMARK(BM_RawInflate)->Arg(0)->Arg(1);
+BENCHMARK(BM_RawWholeInflate)->Arg(0)->Arg(1);
 BENCHMARK(BM_Open100k)->Unit(benchmark::kMillisecond);
 
 // Google Benchmark 1.8 replaced the error flag of a run by a skip state.
@@ -185,12 +215,20 @@ class SummaryReporter : public benchmark::ConsoleReporter
             const std::string arg = "/" + std::to_string(i);
             const auto decode = m_seconds.find("BM_FullDecode" + arg);
             const auto inflate = m_seconds.find("BM_RawInflate" + arg);
-            if (decode == m_seconds.end() || inflate == m_seconds.end())
+            const auto whole = m_seconds.find("BM_RawWholeInflate" + arg);
+            if (decode == m_seconds.end())
                 continue;
-            std::printf("full decode of the %s: %.1f%% of raw inflate throughput "
-                        "(CPU %.1f us vs %.1f us; target >= 85%%)\n",
-                        fixtures().pictures[i].name, 100.0 * inflate->second / decode->second,
-                        decode->second * 1e6, inflate->second * 1e6);
+            const char *name = fixtures().pictures[i].name;
+            if (whole != m_seconds.end())
+                std::printf("full decode of the %s: %.1f%% of whole-buffer inflate throughput "
+                            "(CPU %.1f us vs %.1f us; target >= 85%%)\n",
+                            name, 100.0 * whole->second / decode->second, decode->second * 1e6,
+                            whole->second * 1e6);
+            if (inflate != m_seconds.end())
+                std::printf("full decode of the %s: %.2fx zlib's raw inflate "
+                            "(CPU %.1f us vs %.1f us; target >= 1.5x)\n",
+                            name, inflate->second / decode->second, decode->second * 1e6,
+                            inflate->second * 1e6);
         }
         if (const auto open = m_seconds.find("BM_Open100k"); open != m_seconds.end())
             std::printf("open of a 100,000-entry library: CPU %.2f ms (target < 20 ms)\n",

@@ -8,6 +8,7 @@
 #include "mywil_p.h"
 #include "pairswap.h"
 #include "recordsplice.h"
+#include "wholeblockinflater.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -59,6 +60,11 @@ bool isFirstRecordOffset(qint32 v)
 {
     return v == 1080 || v == 1084;
 }
+
+// Images whose pixel sequence is larger than this are inflated a band at a time.
+constexpr qint64 kWholeSequenceLimit = 32 * 1024 * 1024;
+// Whole-image scratch memory kept between decodes.
+constexpr qint64 kKeptScratch = 4 * 1024 * 1024;
 
 constexpr qint64 kHeaderBytes = 18; // enough to tell every layout apart
 constexpr qint64 kPrefetch = 256 * 1024;
@@ -198,6 +204,14 @@ class Scratch
     char *data() { return m_data.get(); }
     const char *constData() const { return m_data.get(); }
     qint64 size() const { return m_size; }
+    // Gives back memory beyond `keep` bytes that one large image left behind.
+    void shrink(qint64 keep)
+    {
+        if (m_capacity > keep) {
+            m_data.reset();
+            m_capacity = m_size = 0;
+        }
+    }
     void resize(qint64 size)
     {
         if (size > m_capacity) {
@@ -222,6 +236,9 @@ struct TWIL::Decoder
     qint64 recordOffset = -1;
     Scratch block; // further bytes of a record too large to prefetch, a piece at a time
     Scratch row;   // one row of the pixel sequence
+    WholeBlockInflater whole;
+    Scratch payload;  // a deflate stream read whole, where the prefetch does not hold it
+    Scratch sequence; // the whole pixel sequence, inflated in one call
     Decoder() { ready = inflateInit2(&z, -15) == Z_OK; }
     ~Decoder()
     {
@@ -835,6 +852,10 @@ bool TWIL::decodeValidRecord(const RecordInfo &info, int index)
         if (RecordReader(*this, info, 16, 18).take(method, 2) != 2)
             return false;
         const bool stored = u16(method) == 0;
+        const qint64 stride = roundedWidth(w) * 2;
+        const qint64 rowBytes = qint64(w) * 2;
+        if (!stored && decodeWholeBlock(info, index))
+            return true;
         // A stored payload is read only as far as the image's pixels go.
         const qint64 payloadEnd = stored ? 22 + qMin(blockLength - 6, want) : 16 + blockLength;
         RecordReader payload(*this, info, 22, payloadEnd);
@@ -845,8 +866,6 @@ bool TWIL::decodeValidRecord(const RecordInfo &info, int index)
         // Pixel k is column k mod W4 of row k div W4, rows counted from the bottom; only the
         // first width x height pixels are taken. Each row of the sequence passes through a
         // small buffer, so no copy of the whole image is ever held besides the image itself.
-        const qint64 stride = roundedWidth(w) * 2;
-        const qint64 rowBytes = qint64(w) * 2;
         // Rows pass through a buffer of up to 256 KiB: few enough inflate calls to keep
         // zlib on its fast path, small enough that the image is all the memory it costs.
         const qint64 bandRows = qMax<qint64>(1, kPrefetch / stride);
@@ -965,6 +984,54 @@ bool TWIL::decodeValidRecord(const RecordInfo &info, int index)
     // An image without pixels.
     storePlacement(index, info.px, info.py);
     setEmptyBitmap();
+    return true;
+}
+
+bool TWIL::decodeWholeBlock(const RecordInfo &info, int index)
+{
+    Decoder &d = *m_decoder;
+    const int w = info.width, h = info.height;
+    const qint64 stride = roundedWidth(w) * 2;
+    const qint64 sequenceBytes = stride * h;
+    const qint64 payloadBytes = info.size - 22;
+    // Large images keep to the streaming inflater, which holds no second copy of them.
+    if (!d.whole.isAvailable() || sequenceBytes > kWholeSequenceLimit || payloadBytes < 0)
+        return false;
+    const char *payload = nullptr;
+    if (d.recordOffset == info.offset && d.record.size() >= info.size) {
+        payload = d.record.constData() + 22;
+    } else {
+        d.payload.resize(payloadBytes);
+        if (RecordReader(*this, info, 22, info.size).take(d.payload.data(), payloadBytes) !=
+            payloadBytes)
+            return false;
+        payload = d.payload.constData();
+    }
+    d.sequence.resize(sequenceBytes);
+    qint64 produced = 0;
+    if (!d.whole.inflate(payload, payloadBytes, d.sequence.data(), sequenceBytes, &produced))
+        return false;
+
+    QImage image(w, h, QImage::Format_RGB16);
+    if (image.isNull())
+        return false;
+    // Only the first width x height pixels of the sequence are the image's.
+    const qint64 taken = qMin(produced, qint64(w) * h * 2);
+    const qint64 rowBytes = qint64(w) * 2;
+    uchar *const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    for (qint64 i = 0; i < h; ++i) {
+        uchar *line = bits + qsizetype(h - 1 - i) * bytesPerLine;
+        const qint64 have = std::clamp<qint64>(taken - i * stride, 0, rowBytes);
+        if (have > 0)
+            memcpy(line, d.sequence.constData() + i * stride, have);
+        if (have < rowBytes)
+            memset(line + have, 0, rowBytes - have);
+    }
+    d.payload.shrink(kKeptScratch);
+    d.sequence.shrink(kKeptScratch);
+    storePlacement(index, info.px, info.py);
+    m_bitmap = std::move(image);
     return true;
 }
 

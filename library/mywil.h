@@ -183,6 +183,7 @@ private:
     const QVector<qint32> &sortedEntries() const;
     bool decodeRecord(const RecordInfo &info, int index);
     bool decodeValidRecord(const RecordInfo &info, int index);
+    bool decodeWholeBlock(const RecordInfo &info, int index);
     bool setPlacementField(int index, int at, qint16 value);
     QString findInconsistency() const;
 

@@ -69,6 +69,22 @@ QByteArray rawDeflate(const QByteArray &data, int level, int memLevel)
     return rc == Z_STREAM_END ? out : QByteArray();
 }
 
+// A compressed record whose pixel block holds `stream` as its deflate stream, as it is.
+QByteArray recordWithStream(int width, int height, const QByteArray &stream)
+{
+    Compressed c;
+    c.width = width, c.height = height;
+    QByteArray block(6, '\0');
+    block[0] = 8;
+    c.block = block + stream;
+    return compressedRecord(c);
+}
+
+QByteArray bytesOf(const QVector<quint16> &pixels)
+{
+    return QByteArray(reinterpret_cast<const char *>(pixels.constData()), pixels.size() * 2);
+}
+
 } // namespace
 
 class TestTWILRead : public QObject
@@ -419,6 +435,34 @@ void TestTWILRead::recordKinds_data()
         memset(want.scanLine(0), 0, 16);
         QTest::newRow("short inflate leaves black")
             << compressedRecord(c) << QByteArray() << RecordInfo::Compressed << want << 0 << 0;
+    }
+    {
+        // Stored deflate blocks give out their bytes as they come: 30 bytes, 15 pixels.
+        const QImage full = patternImage(8, 4);
+        const QByteArray stream = rawDeflate(bytesOf(rgb565Rows(full)), 0, 8).left(5 + 30);
+        QImage want = full;
+        for (int k = 15; k < 32; ++k)
+            reinterpret_cast<quint16 *>(want.scanLine(3 - k / 8))[k % 8] = 0;
+        QTest::newRow("stream cut short shows what came out")
+            << recordWithStream(8, 4, stream) << QByteArray() << RecordInfo::Compressed << want
+            << 0 << 0;
+    }
+    {
+        const QImage taller = patternImage(8, 3);
+        QTest::newRow("stream longer than the image's pixels")
+            << recordWithStream(8, 2, rawDeflate(bytesOf(rgb565Rows(taller)), 6, 8))
+            << QByteArray() << RecordInfo::Compressed << taller.copy(0, 1, 8, 2) << 0 << 0;
+    }
+    {
+        // Noise hardly deflates: a record longer than what one read brings in.
+        QImage noise(400, 400, QImage::Format_RGB16);
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                reinterpret_cast<quint16 *>(noise.scanLine(y))[x] = quint16(random.generate());
+        QTest::newRow("record longer than one read")
+            << compressedRecord(noise, 5, 6) << QByteArray() << RecordInfo::Compressed << noise
+            << 5 << 6;
     }
     for (int len = 0; len < 6; ++len)
         QTest::addRow("block length %d is empty", len)
