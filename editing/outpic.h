@@ -163,8 +163,10 @@ InputRefusal checkExportInput(const TWIL &wil, std::optional<qint32> begin,
 // RGB565 bitmap (zero bytes for an image without pixels) and its placement file, creating the
 // Placements sub-folder when there is none. Existing files of the same names are replaced,
 // nothing else is touched. Stops at the first file that cannot be written, with `error`
-// naming it; the files of earlier images remain. Images whose records cannot be decoded are
-// written as zero-byte bitmaps (never as another image's pixels) and listed in `undecodable`.
+// naming it; the files of earlier images remain (a few later ones may have been written too,
+// as images are decoded and written on all cores). Images whose records cannot be decoded are
+// written as zero-byte bitmaps (never as another image's pixels) and listed in `undecodable`,
+// in order.
 bool exportPictures(TWIL &wil, const QString &folder, const ExportRange &range,
                     const ProgressFn &progress, QString *error, QList<int> *undecodable = nullptr);
 

@@ -7,11 +7,13 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStorageInfo>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -34,12 +36,19 @@ FaultHook &hook()
     return h;
 }
 
-// True when the operation may go ahead.
+// True when the operation may go ahead. Exports write from several threads; a test's hook
+// is asked by one at a time.
 bool allowed(Op op, const QString &path, QString *error)
 {
     if (!hook())
         return true;
-    switch (hook()(op, path)) {
+    static std::mutex asking;
+    Fault fault;
+    {
+        std::lock_guard lock(asking);
+        fault = hook()(op, path);
+    }
+    switch (fault) {
     case Fault::None:
         return true;
     case Fault::Die:
@@ -295,6 +304,28 @@ bool openRegularFile(QFile &file, QIODevice::OpenMode mode, QString *error)
     return true;
 }
 
+bool sameFile(QFileDevice &a, QFileDevice &b)
+{
+    if (a.handle() < 0 || b.handle() < 0)
+        return false;
+#ifdef Q_OS_WIN
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    const auto handleOf = [](QFileDevice &f) {
+        return reinterpret_cast<HANDLE>(_get_osfhandle(f.handle()));
+    };
+    if (!GetFileInformationByHandle(handleOf(a), &ia) ||
+        !GetFileInformationByHandle(handleOf(b), &ib))
+        return false;
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+#else
+    struct stat sa, sb;
+    if (::fstat(a.handle(), &sa) != 0 || ::fstat(b.handle(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#endif
+}
+
 QString folderRefusesWrites(const QString &folder)
 {
 #ifdef Q_OS_WIN
@@ -321,23 +352,103 @@ QString folderRefusal(const QString &folder, const QString &fallback)
         .arg(QDir::toNativeSeparators(folder), why);
 }
 
-namespace {
 #ifndef Q_OS_WIN
-// What new files get: the permissions the user's file-creation mask leaves.
-mode_t newFileMode()
+namespace {
+// replaceFile in the system's own calls: open, one write, close, rename. Exports write tens of
+// thousands of these, and a file class costs twice the calls.
+bool replaceFilePosix(const QString &path, const QByteArray &data, QString *error)
 {
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return mode_t(0666 & ~mask);
-    }();
-    return mode;
+    const QString name = QDir::toNativeSeparators(path);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QStringLiteral(".") : path.left(slash);
+    const QString fileName = path.mid(slash + 1);
+    const auto isDirectory = [&] {
+        if (error)
+            *error = QCoreApplication::translate("fileio", "%1 is a directory").arg(name);
+        return false;
+    };
+    if (fileName.isEmpty())
+        return isDirectory();
+    // A new name is made with O_EXCL: whatever stands there, nothing is opened through it.
+    // Hidden, and not ending in the target's extension, so no reader takes it for one of its
+    // files.
+    QString temp;
+    int fd = -1;
+    int err = 0;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = QStringLiteral("%1/.%2.%3.part")
+                   .arg(folder, fileName)
+                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        // 0666: the user's file-creation mask decides, as for any new file.
+        fd = ::open(QFile::encodeName(temp).constData(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        err = fd < 0 ? errno : 0;
+        if (fd < 0 && err != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        if (error)
+            *error = QCoreApplication::translate("fileio", "%1: no file can be made in %2 (%3)")
+                         .arg(name, QDir::toNativeSeparators(folder),
+                              isFullDiskError(err) ? fullDiskWords() : systemReason(err));
+        return false;
+    }
+    const QByteArray tempName = QFile::encodeName(temp);
+    const auto failed = [&](const QString &why) {
+        ::close(fd);
+        ::unlink(tempName.constData());
+        if (error)
+            *error = why;
+        return false;
+    };
+    // A failure is told by the name the user knows.
+    QString injected;
+    if (!data.isEmpty() && !allowed(Op::Write, temp, &injected))
+        return failed(injected.replace(QFileInfo(temp).fileName(), fileName));
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int why = n < 0 ? errno : ENOSPC;
+            return failed(QStringLiteral("%1/%2: %3").arg(folder, fileName,
+                                                          isFullDiskError(why) ? fullDiskWords()
+                                                                               : systemReason(why)));
+        }
+        done += n;
+    }
+    if (::close(fd) != 0) {
+        const int why = errno;
+        ::unlink(tempName.constData());
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(name, isFullDiskError(why) ? fullDiskWords()
+                                                                            : systemReason(why));
+        return false;
+    }
+    if (!allowed(Op::Rename, path, error)) {
+        ::unlink(tempName.constData());
+        return false;
+    }
+    if (std::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int why = errno;
+        ::unlink(tempName.constData());
+        if (why == EISDIR)
+            return isDirectory();
+        if (error)
+            *error = QCoreApplication::translate("fileio", "%1: cannot be replaced (%2)")
+                         .arg(path, isFullDiskError(why) ? fullDiskWords() : systemReason(why));
+        return false;
+    }
+    return true;
 }
-#endif
 } // namespace
+#endif
 
 bool replaceFile(const QString &path, const QByteArray &data, QString *error)
 {
+#ifndef Q_OS_WIN
+    return replaceFilePosix(path, data, error);
+#else
     const QString name = QDir::toNativeSeparators(path);
     const QFileInfo target(path);
     if (target.isDir() && !target.isSymLink()) {
@@ -363,9 +474,6 @@ bool replaceFile(const QString &path, const QByteArray &data, QString *error)
         }
         return false;
     }
-#ifndef Q_OS_WIN
-    ::fchmod(temp.handle(), newFileMode());
-#endif
     // A failure is told by the name the user knows.
     const auto failed = [&] {
         if (error)
@@ -385,6 +493,7 @@ bool replaceFile(const QString &path, const QByteArray &data, QString *error)
         return false;
     temp.setAutoRemove(false); // it has become the target
     return true;
+#endif
 }
 
 namespace {

@@ -54,6 +54,10 @@ QString notRegularFile(const QString &path);
 // with "PATH is a directory" and the like, so that a FIFO never blocks the caller.
 bool openRegularFile(QFile &file, QIODevice::OpenMode mode, QString *error);
 
+// True when both open files are the same file on disk (the same inode or file index); false
+// when that cannot be told.
+bool sameFile(QFileDevice &a, QFileDevice &b);
+
 // Why new files cannot be made in `folder` ("Permission denied", "Read-only file system",
 // "the disk is full"); empty when nothing stands in the way.
 QString folderRefusesWrites(const QString &folder);

@@ -409,6 +409,36 @@ void TWIL::Close()
     m_inconsistency.clear();
 }
 
+bool TWIL::openSecondReader(const TWIL &source)
+{
+    Close();
+    if (!source.LibraryStream)
+        return false;
+    auto file = std::make_unique<QFile>(source.FileName);
+    if (!fileio::openRegularFile(*file, QIODevice::ReadOnly | QIODevice::Unbuffered, nullptr) ||
+        !fileio::sameFile(*file, *source.LibraryStream))
+        return false;
+    FileName = source.FileName;
+    IndexFileName = source.IndexFileName;
+    LibType = source.LibType;
+    FileType = source.FileType;
+    OffSet = source.OffSet;
+    Offsets = source.Offsets;
+    Palette = source.Palette;
+    m_imageCount = source.m_imageCount;
+    m_headerCount = source.m_headerCount;
+    m_indexCount = source.m_indexCount;
+    m_entryBeyondEnd = source.m_entryBeyondEnd;
+    m_tableStart = source.m_tableStart;
+    m_knownSize = source.m_knownSize;
+    m_inconsistency = source.m_inconsistency;
+    m_indexError = source.m_indexError;
+    m_readStamp = source.m_readStamp;
+    m_readOnly = true;
+    LibraryStream = file.release();
+    return true;
+}
+
 void TWIL::LoadIndex(const QString &indexPath)
 {
     m_indexError.clear();

@@ -112,6 +112,11 @@ public:
     // like Open, but every edit is refused.
     void OpenReadOnly();
     void Close();
+    // Opens, for reading only, the very library file `source` holds open, with the entries,
+    // counts and palette `source` read: a second reader that decodes on another thread. False
+    // (and closed) when `source` is closed or the file under its name is no longer the one it
+    // reads (another program put a new file in its place).
+    bool openSecondReader(const TWIL &source);
     void LoadIndex(const QString &indexPath);
     bool isOpen() const { return LibraryStream != nullptr; }
     // True when the library could only be opened for reading: every edit is refused.

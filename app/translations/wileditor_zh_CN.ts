@@ -559,139 +559,139 @@
 <context>
     <name>TWIL</name>
     <message>
-        <location filename="../../library/mywil.cpp" line="276"/>
+        <location filename="../../library/mywil.cpp" line="293"/>
         <source>%1 %2: it cannot be opened as an image library.</source>
         <translation>%1 %2：无法作为图片数据文件打开。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="295"/>
+        <location filename="../../library/mywil.cpp" line="312"/>
         <source>%1 is not an image library: it is too short to hold the header and the palette.</source>
         <translation>%1 不是图片数据文件：它太短，容不下文件头和调色板。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="316"/>
+        <location filename="../../library/mywil.cpp" line="333"/>
         <source>%1 The library is open for reading only; &quot;wiltool check %2&quot; lists every problem.</source>
         <translation>%1 数据文件以只读方式打开；“wiltool check %2”可列出全部问题。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="372"/>
+        <location filename="../../library/mywil.cpp" line="389"/>
         <source>An edit of %1 was interrupted before it was complete. It has been undone: the library is as it was before that edit.</source>
         <translation>%1 的一次编辑在完成前中断了。它已被撤销：数据文件恢复到那次编辑之前的样子。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="409"/>
+        <location filename="../../library/mywil.cpp" line="456"/>
         <source>The index file %1 is missing.</source>
         <translation>缺少索引文件 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="410"/>
+        <location filename="../../library/mywil.cpp" line="457"/>
         <source>The index file %1 %2.</source>
         <translation>索引文件 %1 %2。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="414"/>
+        <location filename="../../library/mywil.cpp" line="461"/>
         <source>The index file cannot be read: %1</source>
         <translation>无法读取索引文件：%1</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="421"/>
+        <location filename="../../library/mywil.cpp" line="468"/>
         <source>The index file %1 is shorter than its header (%2 bytes).</source>
         <translation>索引文件 %1 比它的文件头（%2 字节）还短。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="527"/>
+        <location filename="../../library/mywil.cpp" line="574"/>
         <source>%1: the image count of the %2 is negative (%3): the pair is inconsistent and cannot be changed.</source>
         <translation>%1：%2的图片数为负数（%3）：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="530"/>
+        <location filename="../../library/mywil.cpp" line="577"/>
         <source>library</source>
         <translation>数据文件</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="531"/>
+        <location filename="../../library/mywil.cpp" line="578"/>
         <source>index</source>
         <translation>索引文件</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="534"/>
+        <location filename="../../library/mywil.cpp" line="581"/>
         <source>%1: the entry of image %2 (%3) lies beyond the end of the library file: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：图片 %2 的索引项（%3）超出了数据文件的末尾：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="541"/>
+        <location filename="../../library/mywil.cpp" line="588"/>
         <source>%1: the library counts %2 images and its index %3: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：数据文件记有 %2 张图片，索引文件记有 %3 张：二者不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="549"/>
+        <location filename="../../library/mywil.cpp" line="596"/>
         <source>The index file %1 holds %2 of the library&apos;s %3 images: the library cannot be changed.</source>
         <translation>索引文件 %1 只有数据文件 %3 张图片中的 %2 张：无法修改数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="556"/>
+        <location filename="../../library/mywil.cpp" line="603"/>
         <source>%1: %2 images cannot fit in a library file of %3 bytes: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：%3 字节的数据文件放不下 %2 张图片：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="563"/>
+        <location filename="../../library/mywil.cpp" line="610"/>
         <source>%1: the library counts no image but holds %2 bytes behind its header and palette: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：数据文件记有 0 张图片，文件头和调色板之后却还有 %2 字节：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="576"/>
+        <location filename="../../library/mywil.cpp" line="623"/>
         <source>%1: the entry of image %2 (%3) points into the header and palette: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：图片 %2 的索引项（%3）指向文件头和调色板之内：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="586"/>
+        <location filename="../../library/mywil.cpp" line="633"/>
         <source>%1: the first record in the file (image %2&apos;s) is at %3, not where the header and palette end (%4): the pair is inconsistent and cannot be changed.</source>
         <translation>%1：文件中的第一条记录（图片 %2 的）位于 %3，而不是文件头和调色板结束处（%4）：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="601"/>
+        <location filename="../../library/mywil.cpp" line="648"/>
         <source>No library is open.</source>
         <translation>没有打开数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="605"/>
+        <location filename="../../library/mywil.cpp" line="652"/>
         <source>%1 is open for reading only: it cannot be changed.</source>
         <translation>%1 以只读方式打开：无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="609"/>
+        <location filename="../../library/mywil.cpp" line="656"/>
         <source>%1: libraries of run-length records cannot be changed.</source>
         <translation>%1：无法修改行程编码记录的数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1075"/>
+        <location filename="../../library/mywil.cpp" line="1192"/>
         <source>The picture is too large for a library record (%1 x %2).</source>
         <translation>图片太大，一条记录放不下（%1 x %2）。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1097"/>
-        <location filename="../../library/mywil.cpp" line="1161"/>
+        <location filename="../../library/mywil.cpp" line="1214"/>
+        <location filename="../../library/mywil.cpp" line="1278"/>
         <source>Too little memory for the picture.</source>
         <translation>内存不足，无法容纳这张图片。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1139"/>
-        <location filename="../../library/mywil.cpp" line="1190"/>
+        <location filename="../../library/mywil.cpp" line="1256"/>
+        <location filename="../../library/mywil.cpp" line="1307"/>
         <source>Image %1 is not in the library (it holds %2).</source>
         <translation>数据文件中没有图片 %1（它共有 %2 张）。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1156"/>
+        <location filename="../../library/mywil.cpp" line="1273"/>
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1201"/>
+        <location filename="../../library/mywil.cpp" line="1318"/>
         <source>The record of image %1 lies outside the library file.</source>
         <translation>图片 %1 的记录位于数据文件之外。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1223"/>
+        <location filename="../../library/mywil.cpp" line="1340"/>
         <source> (the old value could not be put back: the next Open does)</source>
         <translation>（无法恢复原值：下次打开时会恢复）</translation>
     </message>
@@ -836,140 +836,143 @@
 <context>
     <name>fileio</name>
     <message>
-        <location filename="../../library/fileio.cpp" line="72"/>
+        <location filename="../../library/fileio.cpp" line="81"/>
         <source>the disk is full</source>
         <translation>磁盘已满</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="159"/>
+        <location filename="../../library/fileio.cpp" line="168"/>
         <source>%1: cannot be written to the disk (%2)</source>
         <translation>%1：无法写入磁盘（%2）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="186"/>
+        <location filename="../../library/fileio.cpp" line="195"/>
         <source>%1: cannot be replaced</source>
         <translation>%1：无法替换</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="188"/>
+        <location filename="../../library/fileio.cpp" line="197"/>
+        <location filename="../../library/fileio.cpp" line="438"/>
         <source>%1: cannot be replaced (%2)</source>
         <translation>%1：无法替换（%2）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="217"/>
+        <location filename="../../library/fileio.cpp" line="226"/>
         <source>%1: the folder cannot be opened</source>
         <translation>%1：无法打开文件夹</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="243"/>
-        <location filename="../../library/fileio.cpp" line="259"/>
+        <location filename="../../library/fileio.cpp" line="252"/>
+        <location filename="../../library/fileio.cpp" line="268"/>
         <source>does not exist</source>
         <translation>不存在</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="245"/>
-        <location filename="../../library/fileio.cpp" line="265"/>
-        <location filename="../../library/fileio.cpp" line="481"/>
-        <location filename="../../library/fileio.cpp" line="595"/>
+        <location filename="../../library/fileio.cpp" line="254"/>
+        <location filename="../../library/fileio.cpp" line="274"/>
+        <location filename="../../library/fileio.cpp" line="590"/>
+        <location filename="../../library/fileio.cpp" line="704"/>
         <source>is a directory</source>
         <translation>是文件夹</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="247"/>
-        <location filename="../../library/fileio.cpp" line="267"/>
-        <location filename="../../library/fileio.cpp" line="487"/>
+        <location filename="../../library/fileio.cpp" line="256"/>
+        <location filename="../../library/fileio.cpp" line="276"/>
         <location filename="../../library/fileio.cpp" line="596"/>
+        <location filename="../../library/fileio.cpp" line="705"/>
         <source>is not a regular file</source>
         <translation>不是普通文件</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="254"/>
+        <location filename="../../library/fileio.cpp" line="263"/>
         <source>is a loop of links</source>
         <translation>是循环的链接</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="258"/>
+        <location filename="../../library/fileio.cpp" line="267"/>
         <source>is a link to a missing file</source>
         <translation>是指向不存在文件的链接</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="261"/>
+        <location filename="../../library/fileio.cpp" line="270"/>
         <source>cannot be reached (%1)</source>
         <translation>无法访问（%1）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="291"/>
+        <location filename="../../library/fileio.cpp" line="300"/>
         <source>%1 is not a regular file</source>
         <translation>%1 不是普通文件</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="303"/>
+        <location filename="../../library/fileio.cpp" line="334"/>
         <source>it is not a folder</source>
         <translation>它不是文件夹</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="305"/>
+        <location filename="../../library/fileio.cpp" line="336"/>
         <source>it is read-only</source>
         <translation>它是只读的</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="317"/>
+        <location filename="../../library/fileio.cpp" line="348"/>
         <source>the reason is unknown</source>
         <translation>原因不明</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="319"/>
+        <location filename="../../library/fileio.cpp" line="350"/>
         <source>No new file can be made in the folder %1 (%2); nothing was changed.</source>
         <translation>无法在文件夹 %1 中建立新文件（%2）；没有任何改动。</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="345"/>
+        <location filename="../../library/fileio.cpp" line="367"/>
+        <location filename="../../library/fileio.cpp" line="456"/>
         <source>%1 is a directory</source>
         <translation>%1 是文件夹</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="358"/>
+        <location filename="../../library/fileio.cpp" line="391"/>
+        <location filename="../../library/fileio.cpp" line="469"/>
         <source>%1: no file can be made in %2 (%3)</source>
         <translation>%1：无法在 %2 中建立文件（%3）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="419"/>
+        <location filename="../../library/fileio.cpp" line="528"/>
         <source>The disk is full: the edit needs %1 of free space in %2, and only %3 are free.</source>
         <translation>磁盘已满：这次编辑需要 %2 中有 %1 的可用空间，而只有 %3 可用。</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="433"/>
+        <location filename="../../library/fileio.cpp" line="542"/>
         <source> Nothing was changed.</source>
         <translation>没有任何改动。</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="443"/>
+        <location filename="../../library/fileio.cpp" line="552"/>
         <source> (the edit needs %1 of free space in %2)</source>
         <translation>（这次编辑需要 %2 中有 %1 的可用空间）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="483"/>
+        <location filename="../../library/fileio.cpp" line="592"/>
         <source>is a symbolic link</source>
         <translation>是符号链接</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="513"/>
-        <location filename="../../library/fileio.cpp" line="530"/>
+        <location filename="../../library/fileio.cpp" line="622"/>
+        <location filename="../../library/fileio.cpp" line="639"/>
         <source>already exists</source>
         <translation>已经存在</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="532"/>
+        <location filename="../../library/fileio.cpp" line="641"/>
         <source>%1 cannot be made: %2</source>
         <translation>无法建立 %1：%2</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="550"/>
+        <location filename="../../library/fileio.cpp" line="659"/>
         <source>%1 was replaced while it was made</source>
         <translation>%1 在建立过程中被替换了</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="583"/>
+        <location filename="../../library/fileio.cpp" line="692"/>
         <source>%1 is a symbolic link</source>
         <translation>%1 是符号链接</translation>
     </message>
@@ -995,30 +998,35 @@
 <context>
     <name>outpic</name>
     <message>
-        <location filename="../../editing/outpic.cpp" line="94"/>
+        <location filename="../../editing/outpic.cpp" line="91"/>
         <source>%1: fewer than two lines</source>
         <translation>%1：不足两行</translation>
     </message>
     <message>
-        <location filename="../../editing/outpic.cpp" line="150"/>
-        <location filename="../../editing/outpic.cpp" line="296"/>
+        <location filename="../../editing/exportpictures.cpp" line="277"/>
+        <location filename="../../editing/outpic.cpp" line="147"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/outpic.cpp" line="232"/>
+        <location filename="../../editing/exportpictures.cpp" line="63"/>
         <source>%1 is a link: the placement files are not written through it</source>
         <translation>%1 是链接：坐标文件不会经由它写入</translation>
     </message>
     <message>
-        <location filename="../../editing/outpic.cpp" line="236"/>
+        <location filename="../../editing/exportpictures.cpp" line="67"/>
         <source>%1 is not a folder</source>
         <translation>%1 不是文件夹</translation>
     </message>
     <message>
-        <location filename="../../editing/outpic.cpp" line="247"/>
+        <location filename="../../editing/exportpictures.cpp" line="78"/>
         <source>%1%2: cannot be created (%3)</source>
         <translation>%1%2：无法建立（%3）</translation>
+    </message>
+    <message>
+        <location filename="../../editing/exportpictures.cpp" line="234"/>
+        <source>%1: too little memory to write it</source>
+        <translation>%1：内存不足，无法写出</translation>
     </message>
 </context>
 <context>

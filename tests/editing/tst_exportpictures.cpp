@@ -36,8 +36,10 @@ class TestExportPictures : public QObject
     void roundTrip();
     void bitmapLayout();
     void imagesWithoutPixels();
+    void undecodableInOrder();
     void emptyLibrary();
     void reexport();
+    void writeFailure_data();
     void writeFailure();
     void refusals_data();
     void refusals();
@@ -47,24 +49,29 @@ class TestExportPictures : public QObject
 
 void TestExportPictures::roundTrip_data()
 {
+    QTest::addColumn<int>("count");
     QTest::addColumn<int>("tableStart");
     QTest::addColumn<int>("begin");
     QTest::addColumn<int>("end");
-    QTest::newRow("all") << 48 << 0 << 5;
-    QTest::newRow("all, table at 52") << 52 << 0 << 5;
-    QTest::newRow("middle") << 48 << 2 << 3;
-    QTest::newRow("one image") << 48 << 4 << 4;
+    QTest::newRow("all") << 6 << 48 << 0 << 5;
+    QTest::newRow("all, table at 52") << 6 << 52 << 0 << 5;
+    QTest::newRow("middle") << 6 << 48 << 2 << 3;
+    QTest::newRow("one image") << 6 << 48 << 4 << 4;
+    // Enough images to be shared out among the cores.
+    QTest::newRow("all of 150") << 150 << 48 << 0 << 149;
+    QTest::newRow("101 of 150") << 150 << 52 << 17 << 117;
 }
 
 void TestExportPictures::roundTrip()
 {
+    QFETCH(int, count);
     QFETCH(int, tableStart);
     QFETCH(int, begin);
     QFETCH(int, end);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QVector<QImage> pictures = somePictures(6, 5);
-    const QVector<Placement> placements = somePlacements(6);
+    const QVector<QImage> pictures = somePictures(count, 5);
+    const QVector<Placement> placements = somePlacements(count);
     const QString path = makeLibrary(dir.path(), pictures, placements, tableStart);
     const QString out = dir.filePath("out");
     QDir().mkpath(out);
@@ -76,6 +83,7 @@ void TestExportPictures::roundTrip()
                  wil, out, {begin, end}, [&](int p, int) { positions << p; }, &error),
              qPrintable(error));
     QCOMPARE(positions.last(), end - begin + 1);
+    QVERIFY(std::is_sorted(positions.begin(), positions.end()));
 
     // Read back by the rules: the picture list in order, each picture's placement file.
     const outpic::PictureFolder folder(out);
@@ -175,6 +183,44 @@ void TestExportPictures::imagesWithoutPixels()
     QCOMPARE(wilfixture::readFile(out + "/Placements/000002.txt"), QByteArray("9\r\n-9\r\n"));
 }
 
+void TestExportPictures::undecodableInOrder()
+{
+    // Shared out among the cores, the records that cannot be decoded are still listed in order
+    // and written as zero-byte bitmaps with their own placements.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    wilfixture::LibraryBuilder builder;
+    builder.setPalette(gridPalette());
+    QList<int> broken;
+    for (int n = 0; n < 200; ++n) {
+        if (n % 7 == 3) {
+            wilfixture::Compressed c;
+            c.width = 4, c.height = 4, c.px = qint16(n), c.py = -1;
+            c.block = QByteArray::fromHex("0800 00000000") + QByteArray(20, '\x55');
+            builder.add(wilfixture::compressedRecord(c));
+            broken << n;
+        } else {
+            builder.add(wilfixture::compressedRecord(gridPicture(4, 4, n), qint16(n), 1));
+        }
+    }
+    const QString path = builder.write(dir.path());
+    const QString out = dir.filePath("out");
+    QDir().mkpath(out);
+    TWIL wil;
+    QVERIFY(openWil(wil, path));
+    QString error;
+    QList<int> undecodable;
+    QVERIFY2(outpic::exportPictures(wil, out, {0, 199}, {}, &error, &undecodable),
+             qPrintable(error));
+    QCOMPARE(undecodable, broken);
+    for (int n = 0; n < 200; ++n) {
+        const QByteArray bmp = wilfixture::readFile(out + "/" + outpic::pictureFileName(n));
+        QCOMPARE(bmp.isEmpty(), broken.contains(n));
+        QCOMPARE(wilfixture::readFile(out + "/Placements/" + outpic::placementFileName(n)),
+                 outpic::placementText(n, broken.contains(n) ? -1 : 1));
+    }
+}
+
 void TestExportPictures::emptyLibrary()
 {
     QTemporaryDir dir;
@@ -223,25 +269,47 @@ void TestExportPictures::reexport()
              outpic::placementText(somePlacements(3)[1].px, somePlacements(3)[1].py));
 }
 
+void TestExportPictures::writeFailure_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("failing"); // bitmaps that cannot be written
+    QTest::newRow("one by one") << 4 << QList<int>{2};
+    // Shared out among the cores: the first failure in order is the one told, and every
+    // image before it is written.
+    QTest::newRow("on all cores") << 200 << QList<int>{170, 150};
+    QTest::newRow("on all cores, first image") << 200 << QList<int>{0};
+}
+
 void TestExportPictures::writeFailure()
 {
+    QFETCH(int, count);
+    QFETCH(QList<int>, failing);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = makeSomeLibrary(dir.path(), 4, 1);
+    const QString path = makeSomeLibrary(dir.path(), count, 1);
     const QString out = dir.filePath("out");
     QDir().mkpath(out);
     TWIL wil;
     QVERIFY(openWil(wil, path));
-    fileio::setFaultHook([](fileio::Op op, const QString &file) {
-        return op == fileio::Op::Write && file.contains("000002.bmp") ? fileio::Fault::Fail
-                                                                      : fileio::Fault::None;
+    fileio::setFaultHook([failing](fileio::Op op, const QString &file) {
+        for (int n : failing)
+            if (op == fileio::Op::Write && file.contains(outpic::pictureFileName(n)))
+                return fileio::Fault::Fail;
+        return fileio::Fault::None;
     });
     QString error;
-    QVERIFY(!outpic::exportPictures(wil, out, {0, 3}, {}, &error));
-    QVERIFY2(error.contains("000002.bmp"), qPrintable(error));
-    QVERIFY(QFileInfo::exists(out + "/000001.bmp"));
-    QVERIFY(QFileInfo::exists(out + "/Placements/000001.txt"));
-    QVERIFY(!QFileInfo::exists(out + "/000003.bmp"));
+    QVERIFY(!outpic::exportPictures(wil, out, {0, count - 1}, {}, &error));
+    const int first = *std::min_element(failing.begin(), failing.end());
+    QVERIFY2(error.contains(outpic::pictureFileName(first)), qPrintable(error));
+    for (int n = 0; n < first; ++n) {
+        QVERIFY(QFileInfo::exists(out + "/" + outpic::pictureFileName(n)));
+        QVERIFY(QFileInfo::exists(out + "/Placements/" + outpic::placementFileName(n)));
+    }
+    QVERIFY(!QFileInfo::exists(out + "/" + outpic::pictureFileName(first)));
+    if (count == 4)
+        QVERIFY(!QFileInfo::exists(out + "/000003.bmp"));
+    // No temporary file is left behind.
+    QCOMPARE(QDir(out).entryList({".*.part"}, QDir::Files | QDir::Hidden), QStringList());
 
     // A folder that vanished: Placements cannot be created, nothing is written.
     QVERIFY(!outpic::exportPictures(wil, dir.filePath("gone"), {0, 3}, {}, &error));
