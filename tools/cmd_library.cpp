@@ -2,6 +2,7 @@
 
 #include "imagelimits.h"
 #include "mywil.h"
+#include "pixelblock.h"
 #include "pictureloader.h"
 #include "wiltool.h"
 
@@ -67,6 +68,17 @@ class Session
         return m_wil.lastDecodeOk();
     }
 
+    // Inflates image n as `check` does: a pixel block whose deflate data is invalid fails even
+    // where the viewer shows what it could make of it.
+    bool verify(int n, const RecordInfo &info)
+    {
+        if (info.kind != RecordInfo::Compressed || !info.hasPixels())
+            return decode(n);
+        const qint64 sequence = 4 * ((8 * qint64(info.width) + 31) / 32) * info.height * 2;
+        return checkPixelBlock(*m_wil.LibraryStream, info.offset + 16, info.size - 16, sequence)
+                   .status == PixelBlockCheck::Ok;
+    }
+
     TWIL &wil() { return m_wil; }
 
   private:
@@ -125,7 +137,7 @@ int runInfo(const QStringList &args)
             continue;
         }
         // The listing reads headers only; inflating every image is what --verify is for.
-        if (!isStructurallyDecodable(info) || (verify && !session.decode(n))) {
+        if (!isStructurallyDecodable(info) || (verify && !session.verify(n, info))) {
             out(QStringLiteral("%1\tundecodable\t%2").arg(n).arg(offset));
             continue;
         }

@@ -268,6 +268,13 @@ void TestWilTool::info()
     longBlock.append(4096, '\0'); // longer than any deflate stream of 4 x 4 pixels
     qToLittleEndian<quint32>(quint32(longBlock.size() - 16), longBlock.data() + 12);
     b.add(longBlock);
+    // Fixed-code symbol 286, which zlib refuses and a faster inflater may read past: --verify
+    // must call it undecodable, as check does, whatever the viewer makes of it.
+    Compressed lenient;
+    lenient.width = 12, lenient.height = 20;
+    lenient.block = QByteArray::fromHex("0800 00000000") +
+                    QByteArray::fromHex("3a3a0e3a3a3a3a3a000300000003000000030003000000030000");
+    b.add(compressedRecord(lenient));
     b.addEntry(999999); // beyond the end of the file
     const QString lib = b.write(dir.path());
     const QVector<qint32> e = b.entries();
@@ -277,7 +284,7 @@ void TestWilTool::info()
         args << option;
     const Run r = wiltool(args);
     VERIFY_OK(r);
-    QStringList expected{QStringLiteral("images: 9"), QStringLiteral("filetype: 0"),
+    QStringList expected{QStringLiteral("images: 10"), QStringLiteral("filetype: 0"),
                          QStringLiteral("offset: 0"), QStringLiteral("table: %1").arg(tableStart)};
     if (!option.isEmpty())
         expected << listLine(0, 5, 2, -3, 7, e[0]) << listLine(1, 0, 0, 11, -12, e[1])
@@ -287,7 +294,10 @@ void TestWilTool::info()
                          ? QStringLiteral("6\tundecodable\t%1").arg(e[6])
                          : listLine(6, 4, 4, 2, 3, e[6]))
                  << QStringLiteral("7\tundecodable\t%1").arg(e[7])
-                 << QStringLiteral("8\tundecodable\t999999");
+                 << (option == QLatin1String("--verify")
+                         ? QStringLiteral("8\tundecodable\t%1").arg(e[8])
+                         : listLine(8, 12, 20, 0, 0, e[8]))
+                 << QStringLiteral("9\tundecodable\t999999");
     QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts), expected);
 }
 
