@@ -1,4 +1,5 @@
-// FillInfo of one large image, and one full repaint of a screenful of thumbnails. Run headless:
+// FillInfo of one large image, one full repaint of a screenful of thumbnails, and a repaint after
+// a jump through a library of 100,000 images. Run headless:
 //   build/bench/bench_viewer
 #include "mail.h"
 #include "mywil.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -86,6 +88,56 @@ void BM_GridRepaint24Thumbnails(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GridRepaint24Thumbnails)->Unit(benchmark::kMillisecond);
+
+// A jump of 10,000 images in a library of 100,000, then a repaint of the screenful: the cells
+// in sight are all that is decoded. The anchor, measured in the same run, fits the same
+// images straight from the component; the cached repaint is the same screen once more.
+void BM_GridRepaintAfterJump(benchmark::State &state)
+{
+    OpenWindow f(100000, {48, 64});
+    if (!f.ok) {
+        state.SkipWithError("library not opened");
+        return;
+    }
+    ThumbnailGrid *grid = f.window.DrawGrid1;
+    const int frames = grid->height() - grid->viewport()->height();
+    f.window.Splitter1->setSizes({400, 4 * (ThumbnailGrid::CellSize + 1) + frames});
+    QApplication::processEvents();
+    const QSize area = grid->viewport()->size();
+    QImage target(area, QImage::Format_ARGB32_Premultiplied);
+    const int rowsInSight = area.height() / (ThumbnailGrid::CellSize + 1);
+    const int jumpRows = 10000 / ThumbnailGrid::Columns;
+    const int rows = 100000 / ThumbnailGrid::Columns;
+    int row = 0;
+    double repaint = 0, cached = 0, anchor = 0;
+    for (auto _ : state) {
+        // Never a screen seen before: each jump lands a little further on.
+        row = (row + jumpRows + rowsInSight) % (rows - rowsInSight);
+        grid->scrollTo(grid->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+        const int top = grid->rowAt(0);
+        QElapsedTimer timer;
+        timer.start();
+        grid->viewport()->render(&target);
+        repaint += double(timer.nsecsElapsed());
+        timer.restart();
+        grid->viewport()->render(&target);
+        cached += double(timer.nsecsElapsed());
+        timer.restart();
+        for (int n = top * ThumbnailGrid::Columns;
+             n < (top + rowsInSight) * ThumbnailGrid::Columns; ++n)
+            benchmark::DoNotOptimize(
+                f.window.Wil->fittedBitmap(n, {ThumbnailGrid::CellSize, ThumbnailGrid::CellSize}));
+        anchor += double(timer.nsecsElapsed());
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    const double runs = double(state.iterations());
+    state.counters["repaint_ms"] = repaint / runs / 1e6;
+    state.counters["cached_repaint_ms"] = cached / runs / 1e6;
+    state.counters["decode_cells_ms"] = anchor / runs / 1e6;
+    state.counters["repaint/decode_cells"] = anchor > 0 ? repaint / anchor : 0;
+    state.counters["cells"] = double(rowsInSight * ThumbnailGrid::Columns);
+}
+BENCHMARK(BM_GridRepaintAfterJump)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
 

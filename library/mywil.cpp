@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <zlib.h>
 
 #ifdef Q_OS_UNIX
@@ -395,8 +396,15 @@ bool TWIL::recoverInterruptedEdit(const Notifier &notify)
     return true;
 }
 
+void TWIL::nextGeneration()
+{
+    static std::atomic<quint64> generations{0};
+    m_generation = ++generations;
+}
+
 void TWIL::Close()
 {
+    nextGeneration();
     m_readStamp = PairStamp();
     delete LibraryStream;
     LibraryStream = nullptr;
@@ -436,11 +444,13 @@ bool TWIL::openSecondReader(const TWIL &source)
     m_readStamp = source.m_readStamp;
     m_readOnly = true;
     LibraryStream = file.release();
+    nextGeneration();
     return true;
 }
 
 void TWIL::LoadIndex(const QString &indexPath)
 {
+    nextGeneration();
     m_indexError.clear();
     m_entryBeyondEnd = -1;
     // Extents are cut at the file's end as it is now, learned here once: fetches never ask the
@@ -1131,21 +1141,29 @@ QVector<QRgb> TWIL::colorTable() const
 
 void TWIL::DrawImage(QPainter &canvas, const QRect &rect, bool fromTop, int index)
 {
-    if (LibType != ltLoadBmp)
+    const QImage fitted = fittedBitmap(index, rect.size());
+    if (fitted.isNull())
         return;
+    DrawTransparent(canvas, rect.left(), fromTop ? rect.top() : rect.top() - fitted.height(), 0,
+                    fitted);
+}
+
+QImage TWIL::fittedBitmap(int index, const QSize &box)
+{
+    if (LibType != ltLoadBmp)
+        return {};
     const QImage *image = GetBitmap(index);
     // A record that does not decode leaves the previous picture: it is not this image's.
     if (!image || !m_lastDecodeOk || image->isNull())
-        return;
-    const int w = qMin(rect.width(), image->width());
-    const int h = qMin(rect.height(), image->height());
+        return {};
+    const int w = qMin(box.width(), image->width());
+    const int h = qMin(box.height(), image->height());
     if (w <= 0 || h <= 0)
-        return;
+        return {};
     // Nearest-neighbour keeps black exactly black, so shrinking never makes halos.
-    const QImage fitted = (w == image->width() && h == image->height())
-                              ? *image
-                              : image->scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    DrawTransparent(canvas, rect.left(), fromTop ? rect.top() : rect.top() - h, 0, fitted);
+    return (w == image->width() && h == image->height())
+               ? *image
+               : image->scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 QByteArray emptyRecordBytes()

@@ -155,6 +155,14 @@ public:
     RecordInfo inspectRecord(int index) const;
     // Draws image `index` into `rect`, shrunk (never enlarged) to fit, black transparent.
     void DrawImage(QPainter &canvas, const QRect &rect, bool fromTop, int index);
+    // Image `index` as DrawImage draws it into a box of `box`: shrunk (never enlarged) to fit.
+    // Null for an image without pixels and where the record does not decode (then
+    // lastDecodeOk() is false).
+    QImage fittedBitmap(int index, const QSize &box);
+    // Changes whenever what the component reads may have changed: at every opening, closing and
+    // reading of the index, and at every edit of its records. Never the same for two states,
+    // nor for two components, so a picture made from one state can be told from the next.
+    quint64 contentGeneration() const { return m_generation; }
 
     // First byte behind image n's record: the next larger entry, or the end of the file
     // (0 for an image out of range).
@@ -214,6 +222,8 @@ private:
     // The library file's size, learned when the index is loaded and kept by the component's
     // own writes: -1 while closed.
     qint64 m_knownSize = -1;
+    quint64 m_generation = 0;
+    void nextGeneration();
 };
 
 // Library name without folder and extension: "d:/a/b.wil" gives "b", "x.wil.wil" gives "x".

@@ -18,6 +18,7 @@ class TWILPrivate
         wil.m_entryBeyondEnd = -1;
         wil.Offsets = entries;
         wil.Offsets.append(0);
+        wil.nextGeneration();
     }
     // Placements follow their images: `removeCount` from `first` are replaced by `inserted`.
     static void splicePlacements(TWIL &wil, int first, int removeCount,
@@ -37,7 +38,11 @@ class TWILPrivate
         fix(wil.m_placementY, false);
     }
     // The library file's size after a write the component did not make itself.
-    static void setLibrarySize(TWIL &wil, qint64 size) { wil.m_knownSize = size; }
+    static void setLibrarySize(TWIL &wil, qint64 size)
+    {
+        wil.m_knownSize = size;
+        wil.nextGeneration();
+    }
     static qint64 fileSize(const TWIL &wil)
     {
         return wil.LibraryStream ? wil.LibraryStream->size() : 0;

@@ -395,12 +395,22 @@ void TFormMain::DrawGrid1DrawCell(QPainter &canvas, int column, int row, const Q
     const qint64 n = qint64(row) * ThumbnailGrid::Columns + column;
     if (!Wil->isOpen() || n >= Wil->ImageCount())
         return;
-    bool drawn = false;
-    try {
-        Wil->DrawImage(canvas, rect, true, int(n));
-        drawn = Wil->lastDecodeOk();
-    } catch (...) {
+    // Decoded once per library state: a repaint decodes only cells that were not yet in sight.
+    const quint64 generation = Wil->contentGeneration();
+    const ThumbnailCache::Thumbnail *thumbnail = m_thumbnails.find(generation, int(n), rect.size());
+    ThumbnailCache::Thumbnail made;
+    if (!thumbnail) {
+        try {
+            made.image = Wil->fittedBitmap(int(n), rect.size());
+            made.decoded = Wil->lastDecodeOk();
+            m_thumbnails.insert(generation, int(n), rect.size(), made);
+        } catch (...) {
+        }
+        thumbnail = &made;
     }
+    const bool drawn = thumbnail->decoded;
+    if (drawn && !thumbnail->image.isNull())
+        DrawTransparent(canvas, rect.left(), rect.top(), 0, thumbnail->image);
     // A damaged record is marked as such; the number still tells which one it is.
     if (!drawn)
         drawUnreadableMark(canvas, rect.adjusted(2, 2, -2, -2), false);

@@ -5,6 +5,7 @@
 // editing windows.
 
 #include "editorhost.h"
+#include "thumbnailcache.h"
 
 #include <QPoint>
 #include <QSize>
@@ -170,4 +171,5 @@ private:
     EditingWindowHooks m_windows;
     QString m_jumpText = QStringLiteral("0"); // the jump dialog shows what it last held
     QSize m_imageSize;                        // the shown image's own size
+    ThumbnailCache m_thumbnails;
 };

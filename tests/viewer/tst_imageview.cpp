@@ -65,6 +65,8 @@ private slots:
     void thumbnails_data();
     void thumbnails();
     void cellNumber();
+    void thumbnailsFollowTheLibrary_data();
+    void thumbnailsFollowTheLibrary();
     void cellNumberOverASprite();
     void gridSelection();
     void gridKeyboard();
@@ -338,6 +340,38 @@ void TestImageView::thumbnails()
         QVERIFY(pixelOf(grid, cell.x(), cell.y() + drawn.height()) != redPixel);
     // The one-pixel grid line beside the cell is not painted over.
     QVERIFY(pixelOf(grid, cell.x() + 64, cell.y()) != redPixel);
+}
+
+// Thumbnails drawn once are kept; whatever changes the library shows in the grid at once.
+void TestImageView::thumbnailsFollowTheLibrary_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("replaced by the window's own component") << "replace";
+    QTest::newRow("changed by another program, opened again") << "reopen";
+}
+
+void TestImageView::thumbnailsFollowTheLibrary()
+{
+    QFETCH(QString, change);
+    Harness h;
+    const Sprite red{solidImage(20, 20, Qt::red)};
+    QVERIFY(h.open({red, red, red}));
+    TFormMain &w = *h.window;
+    const QRect cell = cellRect(w, 1);
+    QCOMPARE(pixelOf(grabGrid(w), cell.x(), cell.y()), qRgb(255, 0, 0));
+
+    const QImage blue = solidImage(20, 20, Qt::blue);
+    if (change == QLatin1String("replace")) {
+        QVERIFY(w.Wil->ReplaceBitmap(1, blue));
+    } else {
+        TWIL other;
+        other.FileName = h.path;
+        other.Open();
+        QVERIFY(other.ReplaceBitmap(1, blue));
+        other.Close();
+        QVERIFY(w.openLibrary(h.path));
+    }
+    QCOMPARE(pixelOf(grabGrid(w), cell.x(), cell.y()), qRgb(0, 0, 255));
 }
 
 // The number has a backing of the grid's own colour, so a sprite under it does not hide it.
