@@ -16,8 +16,9 @@
 # outputs differ.
 #
 #   bash bench/compare.sh [-n N] [--build DIR] [--dir DIR] [--keep]
-#                         [--edits] [--edits-disk DIR]
+#                         [--edits] [--edits-disk DIR] [--check]
 #
+#   --check           only check that the peers do wiltool's job, on small fixtures (seconds)
 #   --build DIR       take wiltool and make_peer_fixtures from DIR as they are (default: build
 #                     them in build/)
 #   --dir DIR         where the fixtures go (default: /dev/shm when it has room, else $TMPDIR)
@@ -36,6 +37,7 @@ base=""
 edits_tmpfs=0
 edits_disk=""
 keep=0
+check_only=0
 while (($#)); do
   case $1 in
     -n) runs=$2; shift 2 ;;
@@ -44,6 +46,7 @@ while (($#)); do
     --edits) edits_tmpfs=1; shift ;;
     --edits-disk) edits_disk=$2; shift 2 ;;
     --keep) keep=1; shift ;;
+    --check) check_only=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
@@ -75,7 +78,8 @@ work=$(mktemp -d "$base/wil-compare.XXXXXX")
 scratch_dirs=("$work")
 cleanup() { ((keep)) || rm -rf "${scratch_dirs[@]}"; }
 trap cleanup EXIT
-echo "fixtures in $work ($(stat -f -c %T "$work")), $runs run(s) each"
+((check_only)) && echo "fixtures in $work: checks only" ||
+  echo "fixtures in $work ($(stat -f -c %T "$work")), $runs run(s) each"
 
 # Kept in a file: timed runs in a subshell.
 fail() { echo "FAILED: $*" >&2; echo "$*" >>"$work/failures"; }
@@ -83,11 +87,11 @@ fail() { echo "FAILED: $*" >&2; echo "$*" >>"$work/failures"; }
 # Runs a command with its output to $1 and its errors to $1.err; prints the seconds it took.
 timed() {
   local out=$1; shift
-  local start=$EPOCHREALTIME
-  if ! "$@" >"$out" 2>"$out.err"; then
-    fail "$* (exit status $?): $(head -c 400 "$out.err")"
-  fi
-  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.3f", b - a}'
+  local start=$EPOCHREALTIME rc=0 end
+  "$@" >"$out" 2>"$out.err" || rc=$?
+  end=$EPOCHREALTIME
+  ((rc == 0)) || fail "$* (exit status $rc): $(head -c 400 "$out.err")"
+  awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f", b - a}'
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
@@ -110,24 +114,54 @@ add_row() {
 }
 
 echo "== fixtures"
-"$fixtures" export "$work/export"
-"$fixtures" list "$work/list"
+if ((!check_only)); then
+  "$fixtures" export "$work/export"
+  "$fixtures" list "$work/list"
+fi
 "$fixtures" pictures "$work/pictures"
 "$fixtures" mixed "$work/mixed"
 
-# The same files, byte for byte (export), on every kind of record and on the sample library.
-echo "== checks"
+# Runs job $1 $runs times on each side, alternating who goes first so that a drift of the
+# machine favours neither; after the first run the two sides' outputs are compared. The job is
+# the functions $1_prep (untimed), $1_wiltool, $1_peer and $1_compare. Leaves the times in
+# wt and pt.
+race() {
+  local job=$1 i
+  wt=() pt=()
+  echo "== $job: $runs run(s) each"
+  for ((i = 1; i <= runs; i++)); do
+    "${job}_prep"
+    if ((i % 2)); then
+      wt+=("$(timed "$work/$job-w.out" "${job}_wiltool")")
+      pt+=("$(timed "$work/$job-p.out" "${job}_peer")")
+    else
+      pt+=("$(timed "$work/$job-p.out" "${job}_peer")")
+      wt+=("$(timed "$work/$job-w.out" "${job}_wiltool")")
+    fi
+    ((i > 1)) || "${job}_compare"
+    echo "run $i: wiltool ${wt[-1]} s, peer ${pt[-1]} s"
+  done
+}
+
+# The same files, byte for byte.
+same_export() {
+  local a=$1 b=$2 name=$3
+  if diff -r "$a" "$b" >/dev/null; then
+    echo "export, $name: same files"
+  else
+    fail "export, $name: the peer's files differ: $(diff -rq "$a" "$b" | head -5)"
+  fi
+}
 check_export() {
   local lib=$1 name=$2
   rm -rf "$work/ce-w" "$work/ce-p"
   "$wiltool" export "$lib" "$work/ce-w" >/dev/null || { fail "wiltool export $lib"; return; }
   "$py" "$peers/export.py" "$lib" "$work/ce-p" >/dev/null || { fail "export.py $lib"; return; }
-  if diff -r "$work/ce-w" "$work/ce-p" >/dev/null; then
-    echo "export, $name: same files"
-  else
-    fail "export, $name: the peer's files differ: $(diff -rq "$work/ce-w" "$work/ce-p" | head -5)"
-  fi
+  same_export "$work/ce-w" "$work/ce-p" "$name"
+  rm -rf "$work/ce-w" "$work/ce-p"
 }
+
+echo "== checks"
 check_export "$work/mixed/bench.wil" "every kind of record"
 check_export "$root/samples/sample.wil" "sample library"
 # The listing peer reads headers only: damaged deflate data is all it may list differently.
@@ -139,80 +173,72 @@ else
   echo "$listing_diff" | sed 's/^/    /'
 fi
 
-echo "== export: $runs run(s) each"
-wt=() pt=()
-for ((i = 1; i <= runs; i++)); do
-  rm -rf "$work/out-w" "$work/out-p"
-  # Alternating who goes first keeps a drift of the machine from favouring one side.
-  if ((i % 2)); then
-    wt+=("$(timed "$work/export-w.log" "$wiltool" export "$work/export/bench.wil" "$work/out-w")")
-    pt+=("$(timed "$work/export-p.log" "$py" "$peers/export.py" "$work/export/bench.wil" "$work/out-p")")
-  else
-    pt+=("$(timed "$work/export-p.log" "$py" "$peers/export.py" "$work/export/bench.wil" "$work/out-p")")
-    wt+=("$(timed "$work/export-w.log" "$wiltool" export "$work/export/bench.wil" "$work/out-w")")
-  fi
-  if ((i == 1)); then
-    diff -r "$work/out-w" "$work/out-p" >/dev/null && echo "same files" ||
-      fail "export: the peer's files differ from wiltool's"
-  fi
-  echo "run $i: wiltool ${wt[-1]} s, peer ${pt[-1]} s"
-done
-rm -rf "$work/out-w" "$work/out-p"
-add_row "export 20,000 sprites + 200 large" "$(median "${wt[@]}")" "$(median "${pt[@]}")" faster 2.5
+export_prep() { rm -rf "$work/out-w" "$work/out-p"; }
+export_wiltool() { "$wiltool" export "$work/export/bench.wil" "$work/out-w"; }
+export_peer() { "$py" "$peers/export.py" "$work/export/bench.wil" "$work/out-p"; }
+export_compare() { same_export "$work/out-w" "$work/out-p" "20,200 images"; }
 
-echo "== import --append: $runs run(s) each"
-wt=() pt=()
-for ((i = 1; i <= runs; i++)); do
+import_prep() {
+  local side
   for side in w p; do
     rm -rf "$work/imp-$side"
     cp -r "$work/pictures-base" "$work/imp-$side"
   done
-  if ((i % 2)); then
-    wt+=("$(timed "$work/import-w.log" "$wiltool" import "$work/imp-w/bench.wil" "$work/pictures" --append)")
-    pt+=("$(timed "$work/import-p.log" "$py" "$peers/import.py" "$work/imp-p/bench.wil" "$work/pictures")")
-  else
-    pt+=("$(timed "$work/import-p.log" "$py" "$peers/import.py" "$work/imp-p/bench.wil" "$work/pictures")")
-    wt+=("$(timed "$work/import-w.log" "$wiltool" import "$work/imp-w/bench.wil" "$work/pictures" --append)")
-  fi
-  if ((i == 1)); then
-    cmp -s "$work/imp-w/bench.WIX" "$work/imp-p/bench.WIX" || fail "import: the indexes differ"
-    diff <("$wiltool" info "$work/imp-w/bench.wil" --list) <("$wiltool" info "$work/imp-p/bench.wil" --list) >/dev/null ||
-      fail "import: the records' headers differ"
-    "$wiltool" check "$work/imp-p/bench.wil" >"$work/check.log" 2>&1 ||
-      fail "import: wiltool check finds problems in the peer's library: $(head -3 "$work/check.log")"
-    "$py" - "$work/imp-w/bench.wil" "$work/imp-p/bench.wil" <<'EOF' || fail "import: the libraries differ in size"
+}
+import_wiltool() { "$wiltool" import "$work/imp-w/bench.wil" "$work/pictures" --append; }
+import_peer() { "$py" "$peers/import.py" "$work/imp-p/bench.wil" "$work/pictures"; }
+# The same index and record headers, a library that passes check; only indices may differ.
+import_compare() {
+  local w=$work/imp-w/bench.wil p=$work/imp-p/bench.wil
+  cmp -s "${w%.wil}.WIX" "${p%.wil}.WIX" || fail "import: the indexes differ"
+  diff <("$wiltool" info "$w" --list) <("$wiltool" info "$p" --list) >/dev/null ||
+    fail "import: the records' headers differ"
+  "$wiltool" check "$p" >"$work/check.log" 2>&1 ||
+    fail "import: wiltool check finds problems in the peer's library: $(head -3 "$work/check.log")"
+  "$py" - "$w" "$p" <<'EOF' || fail "import: the libraries differ in size"
 import sys
 a, b = (open(p, "rb").read() for p in sys.argv[1:3])
 if len(a) != len(b):
     sys.exit(1)
 differ = sum(x != y for x, y in zip(a, b))
-print(f"{differ:,} of {len(a):,} library bytes differ ({100 * differ / len(a):.1f}%: the palette "
-      f"indices of Pillow's approximate mapping)")
+print(f"import: same index and record headers, check passes; {differ:,} of {len(a):,} library "
+      f"bytes differ ({100 * differ / len(a):.1f}%: palette indices, Pillow's mapping is approximate)")
 EOF
-    # The export peer on wiltool's 8-bit records, with a real palette.
-    check_export "$work/imp-w/bench.wil" "8-bit records wiltool appended"
-  fi
-  echo "run $i: wiltool ${wt[-1]} s, peer ${pt[-1]} s"
-done
-rm -rf "$work/imp-w" "$work/imp-p" "$work/ce-w" "$work/ce-p"
-add_row "import --append 2,000 photo-like 96 x 128" "$(median "${wt[@]}")" "$(median "${pt[@]}")" faster 1
+  # The export peer on 8-bit records in a real palette.
+  check_export "$w" "8-bit records wiltool appended"
+}
 
-echo "== info --list: $runs run(s) each"
-wt=() pt=()
-for ((i = 1; i <= runs; i++)); do
-  if ((i % 2)); then
-    wt+=("$(timed "$work/list-w.txt" "$wiltool" info "$work/list/bench.wil" --list)")
-    pt+=("$(timed "$work/list-p.txt" "$py" "$peers/listing.py" "$work/list/bench.wil")")
+listing_prep() { :; }
+listing_wiltool() { "$wiltool" info "$work/list/bench.wil" --list; }
+listing_peer() { "$py" "$peers/listing.py" "$work/list/bench.wil"; }
+listing_compare() {
+  if cmp -s "$work/listing-w.out" "$work/listing-p.out"; then
+    echo "listing, 100,000 images: same lines"
   else
-    pt+=("$(timed "$work/list-p.txt" "$py" "$peers/listing.py" "$work/list/bench.wil")")
-    wt+=("$(timed "$work/list-w.txt" "$wiltool" info "$work/list/bench.wil" --list)")
+    fail "listing: the peer's lines differ: $(diff "$work/listing-w.out" "$work/listing-p.out" | head -4)"
   fi
-  if ((i == 1)); then
-    cmp -s "$work/list-w.txt" "$work/list-p.txt" && echo "same lines" ||
-      fail "listing: the peer's lines differ: $(diff "$work/list-w.txt" "$work/list-p.txt" | head -4)"
+}
+
+if ((check_only)); then
+  import_prep
+  import_wiltool >/dev/null || fail "wiltool import"
+  import_peer >/dev/null || fail "import.py"
+  import_compare
+  if [[ -s $work/failures ]]; then
+    echo "the peers do not do wiltool's job:" >&2
+    sed 's/^/  /' "$work/failures" >&2
+    exit 1
   fi
-  echo "run $i: wiltool ${wt[-1]} s, peer ${pt[-1]} s"
-done
+  exit 0
+fi
+
+race export
+add_row "export 20,000 sprites + 200 large" "$(median "${wt[@]}")" "$(median "${pt[@]}")" faster 2.5
+rm -rf "$work/out-w" "$work/out-p"
+race import
+add_row "import --append 2,000 photo-like 96 x 128" "$(median "${wt[@]}")" "$(median "${pt[@]}")" faster 1
+rm -rf "$work/imp-w" "$work/imp-p"
+race listing
 add_row "info --list 100,000 images" "$(median "${wt[@]}")" "$(median "${pt[@]}")" faster 1
 rm -rf "$work/export" "$work/list"
 
