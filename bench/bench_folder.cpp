@@ -16,6 +16,7 @@
 #include "outpic.h"
 #include "paletteimage.h"
 #include "pictureloader.h"
+#include "recordsplice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace {
@@ -387,6 +389,74 @@ void BM_Delete1GB(benchmark::State &state)
         [](TWIL &wil, int, QString *error) { return Del(wil, 0, 0, error); });
 }
 BENCHMARK(BM_Delete1GB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// The two ways a splice can write, forced, for one record inserted at a share of a library's
+// images: what the choice between them (chosen by size) rests on. Arguments: the library's
+// size in MB, the insert's place in thousandths of the images, the way (0 in place, 1 a new
+// pair). Opt-in with the 1 GB edits.
+const QString &libraryOfSize(int megabytes)
+{
+    static std::map<int, QString> made;
+    auto it = made.find(megabytes);
+    if (it == made.end()) {
+        const QString folder = scratch().filePath(QStringLiteral("ways-%1").arg(megabytes));
+        QDir().mkpath(folder);
+        QByteArray record(8 + SpriteWidth * SpriteHeight, '\x05');
+        qToLittleEndian<quint16>(SpriteWidth, record.data());
+        qToLittleEndian<quint16>(SpriteHeight, record.data() + 2);
+        const int count = int((qint64(megabytes) << 20) / record.size());
+        QString path = benchlibrary::writeLibrary(folder, benchlibrary::gamePalette(), count,
+                                                  [&](int) { return record; });
+        for (const QString &file : {path, indexFileNameFor(path)}) {
+            QFile f(file);
+            QString error;
+            if (!f.open(QIODevice::ReadWrite) || !fileio::flush(f, &error))
+                path.clear();
+        }
+        it = made.emplace(megabytes, path).first;
+    }
+    return it->second;
+}
+
+void BM_SpliceWays(benchmark::State &state)
+{
+    if (qEnvironmentVariableIntValue("WIL_BENCH_1GB") != 1) {
+        state.SkipWithError("opt-in: set WIL_BENCH_1GB=1");
+        return;
+    }
+    const int megabytes = int(state.range(0));
+    if (QStorageInfo(scratch().path()).bytesAvailable() < 3 * (qint64(megabytes) << 20)) {
+        state.SkipWithError("not enough free space beside the temporary folder");
+        return;
+    }
+    setSpliceWay(state.range(2) == 0 ? SpliceWay::InPlace : SpliceWay::NewPair);
+    TWIL wil;
+    if (!openWil(wil, libraryOfSize(megabytes))) {
+        state.SkipWithError("library did not open");
+        return;
+    }
+    QByteArray record(8 + SpriteWidth * SpriteHeight, '\x09');
+    qToLittleEndian<quint16>(SpriteWidth, record.data());
+    qToLittleEndian<quint16>(SpriteHeight, record.data() + 2);
+    for (auto _ : state) {
+        const int at = int(qint64(wil.ImageCount()) * state.range(1) / 1000);
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        if (!spliceRecords(wil, at, 0, {record}, &error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    setSpliceWay(SpliceWay::BySize);
+}
+BENCHMARK(BM_SpliceWays)
+    ->ArgsProduct({{1, 4, 16, 64}, {0}, {0, 1}})
+    ->ArgsProduct({{256}, {0, 250, 500, 750}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 
 } // namespace
 
