@@ -266,8 +266,8 @@ const QString &bigLibrary()
         qToLittleEndian<qint16>(0, record.data() + 4);
         qToLittleEndian<qint16>(0, record.data() + 6);
         const int count = int(target / record.size());
-        const QString written = benchlibrary::writeLibrary(
-            libFolder, benchlibrary::gamePalette(), count, [&](int) { return record; });
+        const QString written = benchlibrary::writeLibrary(libFolder, benchlibrary::gamePalette(),
+                                                           count, [&](int) { return record; });
         for (const QString &file : {written, indexFileNameFor(written)}) {
             QFile f(file);
             QString error;
@@ -335,12 +335,11 @@ void runBigEdit(benchmark::State &state,
         }
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
-        const double dd = runDd({QStringLiteral("if=") + wil.FileName, QStringLiteral("of=") + copy,
-                                 QStringLiteral("bs=8M"),
-                                 QStringLiteral("iflag=skip_bytes,count_bytes"),
-                                 QStringLiteral("skip=%1").arg(from),
-                                 QStringLiteral("count=%1").arg(tail),
-                                 QStringLiteral("conv=fsync"), QStringLiteral("status=none")});
+        const double dd =
+            runDd({QStringLiteral("if=") + wil.FileName, QStringLiteral("of=") + copy,
+                   QStringLiteral("bs=8M"), QStringLiteral("iflag=skip_bytes,count_bytes"),
+                   QStringLiteral("skip=%1").arg(from), QStringLiteral("count=%1").arg(tail),
+                   QStringLiteral("conv=fsync"), QStringLiteral("status=none")});
         QFile::remove(copy);
         edits.push_back(seconds);
         dds.push_back(dd);

@@ -196,10 +196,10 @@ class Splice
         const qint64 libraryEnd = m_delta == 0 ? m_end : m_oldSize;
         const qint64 newIndexSize = m_tableStart + 4 * qint64(m_table.size());
         constexpr qint64 kJournalFrame = 4096; // headers, trailer, and a block per file
-        const qint64 journal = kJournalFrame + 8 + (libraryEnd - m_start) +
-                               qMax<qint64>(0, indexSize - tableFrom);
-        m_inPlaceNeeded = journal + qMax<qint64>(0, m_delta) +
-                          qMax<qint64>(0, newIndexSize - indexSize);
+        const qint64 journal =
+            kJournalFrame + 8 + (libraryEnd - m_start) + qMax<qint64>(0, indexSize - tableFrom);
+        m_inPlaceNeeded =
+            journal + qMax<qint64>(0, m_delta) + qMax<qint64>(0, newIndexSize - indexSize);
         constexpr qint64 kFileBlocks = 16384; // the scratch folder, the marker, partial blocks
         const qint64 newPairNeeded = m_oldSize + m_delta + newIndexSize + kFileBlocks;
         // The bytes each way writes: the journal, then the move (or only the records).
@@ -234,8 +234,7 @@ class Splice
         return fileio::replaceableByRename(m_wil.FileName) &&
                fileio::replaceableByRename(m_wil.IndexFileName) &&
                fileio::entryAt(EditJournal::pathFor(m_wil.FileName)) == fileio::Entry::Missing &&
-               fileio::entryAt(pairswap::markerPathFor(m_wil.FileName)) ==
-                   fileio::Entry::Missing;
+               fileio::entryAt(pairswap::markerPathFor(m_wil.FileName)) == fileio::Entry::Missing;
     }
 
     QString folder() const { return QFileInfo(m_wil.FileName).absolutePath(); }

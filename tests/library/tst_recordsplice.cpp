@@ -146,7 +146,8 @@ void TestRecordSplice::splice_data()
                 << 6 << 0 << 4 << 1 << start << qint64(11) << way;
             QTest::newRow(w + "replace the last, " + t)
                 << 4 << 3 << 1 << 1 << start << qint64(3) << way;
-            QTest::newRow(w + "replace all, " + t) << 4 << 0 << 4 << 2 << start << qint64(64) << way;
+            QTest::newRow(w + "replace all, " + t)
+                << 4 << 0 << 4 << 2 << start << qint64(64) << way;
             QTest::newRow(w + "remove two, " + t) << 5 << 1 << 2 << 0 << start << qint64(9) << way;
         }
         QTest::newRow(w + "replace same size") << 4 << 0 << 1 << -1 << 48 << qint64(7) << way;
@@ -203,7 +204,9 @@ void TestRecordSplice::splice()
     fresh.OpenReadOnly();
     for (int i = 0; i < after.size(); ++i)
         QCOMPARE(wil.LoadBitmap(i).copy(), fresh.LoadBitmap(i).copy());
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase),
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDir::Name | QDir::IgnoreCase),
              QStringList({QStringLiteral("test.wil"), QStringLiteral("test.WIX")}));
     wil.Close();
     wil.Open();
@@ -273,7 +276,9 @@ void TestRecordSplice::failureLeavesFilesUnchanged()
         QCOMPARE(wil.ImageCount(), 4);
         QCOMPARE(wil.Offsets, offsets);
         // Nothing of the edit is left beside the pair, and the component still reads it.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase),
+        QCOMPARE(QDir(dir.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                QDir::Name | QDir::IgnoreCase),
                  QStringList({QStringLiteral("test.wil"), QStringLiteral("test.WIX")}));
         wil.LoadBitmap(3);
         QVERIFY(wil.lastDecodeOk());

@@ -641,8 +641,8 @@ void TestCrashSafety::killedProcess()
     const qint64 tail = qint64(behind) * big.size();
     // The library being copied into the scratch folder, once there is one.
     const auto copySize = [&] {
-        const QStringList work = QDir(m_base).entryList({QStringLiteral(".wil-work-*")},
-                                                        QDir::Dirs | QDir::Hidden);
+        const QStringList work =
+            QDir(m_base).entryList({QStringLiteral(".wil-work-*")}, QDir::Dirs | QDir::Hidden);
         return work.isEmpty()
                    ? qint64(0)
                    : QFileInfo(m_base + u'/' + work[0] + QStringLiteral("/test.wil")).size();
