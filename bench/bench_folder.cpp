@@ -1,18 +1,22 @@
 // Picture folders at speed: batch export of 10,000 sprites (against decoding alone plus
 // writing the same bytes), the palette mapping of append, the append of 1,000 bitmaps, and the
-// insert of one picture before image 0 of a 1 GB library (against dd of the tail).
+// insert, blank and delete at the front of a 1 GB library (against dd of the tail).
 //
 //     build/bench/bench_folder
 //     WIL_BENCH_DIR=/dev/shm build/bench/bench_folder      (files in memory: steadier figures)
-//     WIL_BENCH_1GB=1 build/bench/bench_folder --benchmark_filter=Insert
+//     WIL_BENCH_1GB=1 WIL_BENCH_DIR=/dev/shm build/bench/bench_folder --benchmark_filter=1GB
+//     WIL_BENCH_1GB=1 WIL_BENCH_DIR=<a folder on the disk> build/bench/bench_folder
+//         --benchmark_filter=1GB
 
 #include "addpic.h"
+#include "del.h"
 #include "fileio.h"
 #include "benchlibrary.h"
 #include "mywil.h"
 #include "outpic.h"
 #include "paletteimage.h"
 #include "pictureloader.h"
+#include "recordsplice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +28,8 @@
 #include <QtEndian>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <functional>
+#include <map>
 #include <vector>
 
 namespace {
@@ -245,95 +251,211 @@ double runDd(const QStringList &args)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// One picture inserted before image 0 of a 1 GB library: the whole library moves. Compared
-// with dd reading the same tail and writing it once to another file.
+// A library of about 1 GB of 8-bit 96 x 128 records, as the editor writes them, flushed: the
+// edit flushes the library, and would otherwise be timed writing out the whole fixture as well.
+// Written once and shared by the edits below, each of which moves nearly all of it.
+const QString &bigLibrary()
+{
+    static const QString path = [] {
+        const qint64 target = qint64(1) << 30;
+        const QString libFolder = scratch().filePath(QStringLiteral("big"));
+        QDir().mkpath(libFolder);
+        QByteArray record(8 + SpriteWidth * SpriteHeight, '\x07');
+        qToLittleEndian<quint16>(SpriteWidth, record.data());
+        qToLittleEndian<quint16>(SpriteHeight, record.data() + 2);
+        qToLittleEndian<qint16>(0, record.data() + 4);
+        qToLittleEndian<qint16>(0, record.data() + 6);
+        const int count = int(target / record.size());
+        const QString written = benchlibrary::writeLibrary(libFolder, benchlibrary::gamePalette(),
+                                                           count, [&](int) { return record; });
+        for (const QString &file : {written, indexFileNameFor(written)}) {
+            QFile f(file);
+            QString error;
+            if (!f.open(QIODevice::ReadWrite) || !fileio::flush(f, &error))
+                return QString();
+        }
+        return written;
+    }();
+    return path;
+}
+
+// Whether a 1 GB edit may run here; else the reason it is skipped.
+QString bigEditRefusal()
+{
+    if (qEnvironmentVariableIntValue("WIL_BENCH_1GB") != 1)
+        return QStringLiteral("opt-in: set WIL_BENCH_1GB=1");
+    static const QString refusal = [] {
+        // The library, the new pair an edit may write beside it, and dd's copy of the tail.
+        if (QStorageInfo(scratch().path()).bytesAvailable() < 4 * (qint64(1) << 30))
+            return QStringLiteral("less than 4 GB free beside the temporary folder");
+        return bigLibrary().isEmpty() ? QStringLiteral("the library could not be written")
+                                      : QString();
+    }();
+    return refusal;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// An edit of image `n` (the iteration's number) of the 1 GB library that moves the bytes behind
+// byte `tailStart(wil, n)`, each run paired with dd copying that same tail to another file with
+// an fsync, so that both meet the same state of the disk and its other users. Reported: the
+// medians of the edit, of dd, and of the ratio within each pair.
+void runBigEdit(benchmark::State &state,
+                const std::function<qint64(const TWIL &wil, int n)> &tailStart,
+                const std::function<bool(TWIL &wil, int n, QString *error)> &edit)
+{
+    if (const QString why = bigEditRefusal(); !why.isEmpty()) {
+        state.SkipWithError(qPrintable(why));
+        return;
+    }
+    TWIL wil;
+    if (!openWil(wil, bigLibrary())) {
+        state.SkipWithError("library did not open");
+        return;
+    }
+    const QString copy = scratch().filePath(QStringLiteral("tail.copy"));
+    std::vector<double> edits, dds, ratios;
+    qint64 tail = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const qint64 from = tailStart(wil, n);
+        tail = QFileInfo(wil.FileName).size() - from;
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        if (!edit(wil, n, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        const double dd =
+            runDd({QStringLiteral("if=") + wil.FileName, QStringLiteral("of=") + copy,
+                   QStringLiteral("bs=8M"), QStringLiteral("iflag=skip_bytes,count_bytes"),
+                   QStringLiteral("skip=%1").arg(from), QStringLiteral("count=%1").arg(tail),
+                   QStringLiteral("conv=fsync"), QStringLiteral("status=none")});
+        QFile::remove(copy);
+        edits.push_back(seconds);
+        dds.push_back(dd);
+        ratios.push_back(dd > 0 ? seconds / dd : 0);
+        ++n;
+        if (!wil.isOpen() && !openWil(wil, bigLibrary())) {
+            state.SkipWithError("library did not reopen");
+            return;
+        }
+    }
+    state.counters["tail_MB"] = double(tail) / 1e6;
+    state.counters["edit_s"] = median(edits);
+    state.counters["dd_fsync_s"] = median(dds);
+    state.counters["edit/dd_fsync"] = median(ratios);
+}
+
+// One picture inserted before image 0: the whole library moves up.
 void BM_Insert1GB(benchmark::State &state)
+{
+    const QString one = scratch().filePath(QStringLiteral("one"));
+    QDir().mkpath(one);
+    benchlibrary::sprite(SpriteWidth, SpriteHeight, 5).save(one + QStringLiteral("/a.bmp"), "BMP");
+    const outpic::PictureFolder folder(one);
+    runBigEdit(
+        state, [](const TWIL &wil, int) { return qint64(wil.Offsets[0]); },
+        [&](TWIL &wil, int, QString *error) {
+            return addpic::InSert(wil, folder, folder.pictures(), {}, 0, {}, error);
+        });
+}
+BENCHMARK(BM_Insert1GB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// Image n (one of the first) blanked: everything behind it moves down.
+void BM_Blank1GB(benchmark::State &state)
+{
+    runBigEdit(
+        state, [](const TWIL &wil, int n) { return qint64(wil.Offsets[n + 1]); },
+        [](TWIL &wil, int n, QString *error) { return Del1(wil, n, n, error); });
+}
+BENCHMARK(BM_Blank1GB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// Image 0 deleted: everything behind it moves down.
+void BM_Delete1GB(benchmark::State &state)
+{
+    runBigEdit(
+        state, [](const TWIL &wil, int) { return qint64(wil.Offsets[1]); },
+        [](TWIL &wil, int, QString *error) { return Del(wil, 0, 0, error); });
+}
+BENCHMARK(BM_Delete1GB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// The two ways a splice can write, forced, for one record inserted at a share of a library's
+// images: what the choice between them (chosen by size) rests on. Arguments: the library's
+// size in MB, the insert's place in thousandths of the images, the way (0 in place, 1 a new
+// pair). Opt-in with the 1 GB edits.
+const QString &libraryOfSize(int megabytes)
+{
+    static std::map<int, QString> made;
+    auto it = made.find(megabytes);
+    if (it == made.end()) {
+        const QString folder = scratch().filePath(QStringLiteral("ways-%1").arg(megabytes));
+        QDir().mkpath(folder);
+        QByteArray record(8 + SpriteWidth * SpriteHeight, '\x05');
+        qToLittleEndian<quint16>(SpriteWidth, record.data());
+        qToLittleEndian<quint16>(SpriteHeight, record.data() + 2);
+        const int count = int((qint64(megabytes) << 20) / record.size());
+        QString path = benchlibrary::writeLibrary(folder, benchlibrary::gamePalette(), count,
+                                                  [&](int) { return record; });
+        for (const QString &file : {path, indexFileNameFor(path)}) {
+            QFile f(file);
+            QString error;
+            if (!f.open(QIODevice::ReadWrite) || !fileio::flush(f, &error))
+                path.clear();
+        }
+        it = made.emplace(megabytes, path).first;
+    }
+    return it->second;
+}
+
+void BM_SpliceWays(benchmark::State &state)
 {
     if (qEnvironmentVariableIntValue("WIL_BENCH_1GB") != 1) {
         state.SkipWithError("opt-in: set WIL_BENCH_1GB=1");
         return;
     }
-    const qint64 target = qint64(1) << 30;
-    if (QStorageInfo(scratch().path()).bytesAvailable() < 3 * target) {
-        state.SkipWithError("less than 3 GB free beside the temporary folder");
+    const int megabytes = int(state.range(0));
+    if (QStorageInfo(scratch().path()).bytesAvailable() < 3 * (qint64(megabytes) << 20)) {
+        state.SkipWithError("not enough free space beside the temporary folder");
         return;
     }
-    const QString libFolder = scratch().filePath(QStringLiteral("big"));
-    QDir().mkpath(libFolder);
-    // 8-bit records of 96 x 128, as the editor writes them.
-    QByteArray record(8 + SpriteWidth * SpriteHeight, '\x07');
-    qToLittleEndian<quint16>(SpriteWidth, record.data());
-    qToLittleEndian<quint16>(SpriteHeight, record.data() + 2);
-    qToLittleEndian<qint16>(0, record.data() + 4);
-    qToLittleEndian<qint16>(0, record.data() + 6);
-    const int count = int(target / record.size());
-    const QString path = benchlibrary::writeLibrary(libFolder, benchlibrary::gamePalette(), count,
-                                                    [&](int) { return record; });
-    const QString one = scratch().filePath(QStringLiteral("one"));
-    QDir().mkpath(one);
-    benchlibrary::sprite(SpriteWidth, SpriteHeight, 5).save(one + QStringLiteral("/a.bmp"), "BMP");
-    const outpic::PictureFolder folder(one);
-    const qint64 tail = QFileInfo(path).size() - 1080;
-    // The fixture's own writing must reach the disk first: the edit flushes the library, and
-    // would otherwise be timed writing out the whole fixture as well.
-    for (const QString &file : {path, indexFileNameFor(path)}) {
-        QFile f(file);
-        QString error;
-        if (!f.open(QIODevice::ReadWrite) || !fileio::flush(f, &error)) {
-            state.SkipWithError("the fixture cannot be flushed");
-            return;
-        }
-    }
-
+    setSpliceWay(state.range(2) == 0 ? SpliceWay::InPlace : SpliceWay::NewPair);
     TWIL wil;
-    if (!openWil(wil, path)) {
+    if (!openWil(wil, libraryOfSize(megabytes))) {
         state.SkipWithError("library did not open");
         return;
     }
-    double insertSeconds = 0;
-    int inserts = 0;
+    QByteArray record(8 + SpriteWidth * SpriteHeight, '\x09');
+    qToLittleEndian<quint16>(SpriteWidth, record.data());
+    qToLittleEndian<quint16>(SpriteHeight, record.data() + 2);
     for (auto _ : state) {
+        const int at = int(qint64(wil.ImageCount()) * state.range(1) / 1000);
         QElapsedTimer timer;
         timer.start();
         QString error;
-        if (!addpic::InSert(wil, folder, folder.pictures(), {}, 0, {}, &error)) {
+        if (!spliceRecords(wil, at, 0, {record}, &error)) {
             state.SkipWithError(qPrintable(error));
-            return;
+            break;
         }
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        insertSeconds += seconds;
-        ++inserts;
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
-    insertSeconds /= qMax(inserts, 1);
-    const QString copy = scratch().filePath(QStringLiteral("tail.copy"));
-    const QStringList ddArgs{
-        QStringLiteral("if=") + path, QStringLiteral("of=") + copy,
-        QStringLiteral("bs=8M"),      QStringLiteral("iflag=skip_bytes,count_bytes"),
-        QStringLiteral("skip=1080"),  QStringLiteral("count=%1").arg(tail),
-        QStringLiteral("status=none")};
-    // The middle of three runs: a disk shared with other work gives scattered single figures.
-    const auto medianDd = [&](const QStringList &args) {
-        std::vector<double> runs;
-        for (int i = 0; i < 3; ++i) {
-            runs.push_back(runDd(args));
-            QFile::remove(copy);
-        }
-        std::sort(runs.begin(), runs.end());
-        return runs[1];
-    };
-    const double dd = medianDd(ddArgs);
-    const double ddSync = medianDd(ddArgs + QStringList{QStringLiteral("conv=fsync")});
-    state.counters["tail_MB"] = double(tail) / 1e6;
-    state.counters["insert_s"] = insertSeconds;
-    state.counters["dd_s"] = dd;
-    state.counters["dd_fsync_s"] = ddSync;
-    state.counters["insert/dd"] = dd > 0 ? insertSeconds / dd : 0;
-    state.counters["insert/dd_fsync"] = ddSync > 0 ? insertSeconds / ddSync : 0;
-    wil.Close();
-    QFile::remove(path);
+    setSpliceWay(SpliceWay::BySize);
 }
-BENCHMARK(BM_Insert1GB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_SpliceWays)
+    ->ArgsProduct({{1, 4, 16, 64}, {0}, {0, 1}})
+    ->ArgsProduct({{256}, {0, 250, 500, 750}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 
 } // namespace
 

@@ -26,6 +26,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/xattr.h>
+#endif
 
 namespace fileio {
 
@@ -493,6 +496,56 @@ bool replaceFile(const QString &path, const QByteArray &data, QString *error)
         return false;
     temp.setAutoRemove(false); // it has become the target
     return true;
+#endif
+}
+
+bool replaceableByRename(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        (st.st_mode & 07000) != 0)
+        return false;
+    const ssize_t length = ::llistxattr(name.constData(), nullptr, 0);
+    if (length == 0)
+        return true;
+    if (length < 0)
+        return errno == ENOTSUP;
+    QByteArray names(length, '\0');
+    const ssize_t got = ::llistxattr(name.constData(), names.data(), size_t(names.size()));
+    if (got < 0 || got > length)
+        return false;
+    names.truncate(got);
+    // The folder gives a new file its security label, as it gave the old one.
+    for (const QByteArray &attribute : names.split('\0'))
+        if (!attribute.isEmpty() && !attribute.startsWith("security."))
+            return false;
+    return true;
+#else
+    // Elsewhere a file may carry what a rename would lose (alternate streams, resource forks),
+    // or may not be renamed over while another program has it open.
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+bool matchOwner(QFileDevice &made, const QString &original)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(made);
+    Q_UNUSED(original);
+    return false;
+#else
+    struct stat want, have;
+    if (::stat(QFile::encodeName(original).constData(), &want) != 0 ||
+        ::fstat(made.handle(), &have) != 0)
+        return false;
+    if (want.st_uid == have.st_uid && want.st_gid == have.st_gid)
+        return true;
+    return ::fchown(made.handle(), want.st_uid, want.st_gid) == 0 &&
+           ::fstat(made.handle(), &have) == 0 && want.st_uid == have.st_uid &&
+           want.st_gid == have.st_gid;
 #endif
 }
 

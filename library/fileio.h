@@ -70,6 +70,16 @@ QString folderRefusal(const QString &folder, const QString &fallback);
 // directory at `path` is refused. Not flushed to the disk: for files that can be made again.
 bool replaceFile(const QString &path, const QByteArray &data, QString *error);
 
+// Whether a new file renamed over `path` would be, to everyone who uses it, the old file with
+// new contents: a regular file (not a link) with no other name (a hard link would keep the old
+// contents), permission bits no more than read, write and execute, and no extended attributes
+// (access lists and the like) beyond security labels. Owner and group are for matchOwner, on
+// the new file. False wherever that cannot be told (on Linux it can).
+bool replaceableByRename(const QString &path);
+// Gives `made` the owner and group of the file at `original` where they differ and the system
+// allows it; false when they still differ.
+bool matchOwner(QFileDevice &made, const QString &original);
+
 // Bytes free for new files in `folder`; -1 when the system cannot tell.
 qint64 freeSpace(const QString &folder);
 // Tests pretend a disk of a given free space (no hook: the system is asked).

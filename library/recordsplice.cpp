@@ -5,10 +5,12 @@
 #include "libraryedit.h"
 #include "mywil.h"
 #include "mywil_p.h"
+#include "pairswap.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
 #include <limits>
@@ -19,6 +21,12 @@ qint64 &chunkSize()
 {
     static qint64 size = 1 << 20;
     return size;
+}
+
+SpliceWay &spliceWay()
+{
+    static SpliceWay way = SpliceWay::BySize;
+    return way;
 }
 
 QByteArray int32Bytes(qint32 v)
@@ -42,6 +50,21 @@ class Splice
     {
         if (!plan(error))
             return false;
+        if (m_newPair) {
+            switch (writeNewPair(error)) {
+            case Outcome::Done:
+                return true;
+            case Outcome::Failed:
+                return false;
+            case Outcome::NotHere:
+                break;
+            }
+            m_needed = m_inPlaceNeeded;
+            if (!fileio::checkFreeSpace(folder(), m_needed, error)) {
+                m_index.close();
+                return false;
+            }
+        }
         QFile &lib = *m_wil.LibraryStream;
         EditJournal journal(m_wil.FileName, m_wil.IndexFileName);
         QString why;
@@ -163,8 +186,9 @@ class Splice
         return checkFreeSpace(error);
     }
 
-    // The journal copies everything behind the change, and both files may grow: a disk without
-    // that much room is refused before anything is written.
+    // In place, the journal copies everything behind the change, and both files may grow; a new
+    // pair takes the room of both new files. A disk without room for the way chosen is refused
+    // before anything is written, unless it has room for the other.
     bool checkFreeSpace(QString *error)
     {
         const qint64 indexSize = m_index.size();
@@ -172,12 +196,45 @@ class Splice
         const qint64 libraryEnd = m_delta == 0 ? m_end : m_oldSize;
         const qint64 newIndexSize = m_tableStart + 4 * qint64(m_table.size());
         constexpr qint64 kJournalFrame = 4096; // headers, trailer, and a block per file
-        m_needed = kJournalFrame + 8 + (libraryEnd - m_start) + qMax<qint64>(0, indexSize - tableFrom) +
-                   qMax<qint64>(0, m_delta) + qMax<qint64>(0, newIndexSize - indexSize);
-        if (fileio::checkFreeSpace(folder(), m_needed, error))
+        const qint64 journal =
+            kJournalFrame + 8 + (libraryEnd - m_start) + qMax<qint64>(0, indexSize - tableFrom);
+        m_inPlaceNeeded =
+            journal + qMax<qint64>(0, m_delta) + qMax<qint64>(0, newIndexSize - indexSize);
+        constexpr qint64 kFileBlocks = 16384; // the scratch folder, the marker, partial blocks
+        const qint64 newPairNeeded = m_oldSize + m_delta + newIndexSize + kFileBlocks;
+        // The bytes each way writes: the journal, then the move (or only the records).
+        const qint64 inPlaceWrites =
+            journal + (m_delta == 0 ? m_end - m_start : m_oldSize + m_delta - m_start);
+        m_newPair = chooseNewPair(m_oldSize - m_end, newPairNeeded, inPlaceWrites) &&
+                    fileio::checkFreeSpace(folder(), newPairNeeded, nullptr);
+        m_needed = m_newPair ? newPairNeeded : m_inPlaceNeeded;
+        if (m_newPair || fileio::checkFreeSpace(folder(), m_needed, error))
             return true;
         m_index.close();
         return false;
+    }
+
+    // Whether to write a new pair: when it writes fewer bytes than the journal and the move
+    // together, and moves enough that the extra renames and flushes of the swap do not count.
+    // Only where the new files can stand for the old in every way (no link, one name, the same
+    // owner), and nothing stands where the journal or the marker go: a leftover there is for
+    // the way in place to refuse, as it always did.
+    bool chooseNewPair(qint64 moved, qint64 newPairWrites, qint64 inPlaceWrites) const
+    {
+        switch (spliceWay()) {
+        case SpliceWay::InPlace:
+            return false;
+        case SpliceWay::BySize:
+            if (m_delta == 0 || moved < kNewPairFrom || newPairWrites > inPlaceWrites)
+                return false;
+            break;
+        case SpliceWay::NewPair:
+            break;
+        }
+        return fileio::replaceableByRename(m_wil.FileName) &&
+               fileio::replaceableByRename(m_wil.IndexFileName) &&
+               fileio::entryAt(EditJournal::pathFor(m_wil.FileName)) == fileio::Entry::Missing &&
+               fileio::entryAt(pairswap::markerPathFor(m_wil.FileName)) == fileio::Entry::Missing;
     }
 
     QString folder() const { return QFileInfo(m_wil.FileName).absolutePath(); }
@@ -269,6 +326,147 @@ class Splice
         TWILPrivate::splicePlacements(m_wil, m_first, m_removeCount, placements);
     }
 
+    enum class Outcome
+    {
+        Done,
+        Failed,
+        NotHere // nothing written: the new files could not take the old ones' owner
+    };
+
+    // Writes the new library and index in a scratch folder beside the old ones, flushes them
+    // and swaps them in; the component then reads the new library.
+    Outcome writeNewPair(QString *error)
+    {
+        QFile &lib = *m_wil.LibraryStream;
+        const QString libraryPath = m_wil.FileName;
+        const QString indexPath = m_wil.IndexFileName;
+        QString why;
+        const auto failed = [&] {
+            m_index.close();
+            fileio::explainFullDisk(folder(), m_needed, &why);
+            if (error)
+                *error = why;
+            return Outcome::Failed;
+        };
+        QByteArray index;
+        if (!newIndexBytes(index, &why))
+            return failed();
+        QTemporaryDir work(scratchTemplateFor(libraryPath));
+        if (!work.isValid()) {
+            why = fileio::folderRefusal(folder(), work.errorString());
+            return failed();
+        }
+        const QString newLibraryPath = work.filePath(QFileInfo(libraryPath).fileName());
+        const QString newIndexPath = work.filePath(QFileInfo(indexPath).fileName());
+        for (const auto &[path, original] :
+             {std::pair{newLibraryPath, libraryPath}, std::pair{newIndexPath, indexPath}}) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+                why = QStringLiteral("%1: %2").arg(path, file.errorString());
+                return failed();
+            }
+            // A new file of another owner or group would take the library from its owner.
+            if (!fileio::matchOwner(file, original))
+                return Outcome::NotHere;
+            if (!(path == newIndexPath ? fileio::writeAt(file, 0, index, &why)
+                                       : writeNewLibrary(file, &why)) ||
+                !fileio::flush(file, &why))
+                return failed();
+        }
+        m_index.close();
+        // The component's file is let go for the swap and opened again on whichever library
+        // the swap leaves in place.
+        lib.close();
+        const bool swapped =
+            replaceLibraryPair(newLibraryPath, libraryPath, newIndexPath, indexPath, work, &why);
+        // A swap that could not even be undone left its marker for the next Open, and files in
+        // place that the component does not describe: it must not read or write them.
+        if (!swapped &&
+            fileio::entryAt(pairswap::markerPathFor(libraryPath)) != fileio::Entry::Missing) {
+            m_wil.Close();
+            return failed();
+        }
+        if (!lib.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+            const QString reason = lib.errorString();
+            m_wil.Close();
+            if (swapped)
+                why = QCoreApplication::translate("recordsplice",
+                                                  "%1 was changed but cannot be opened again: %2")
+                          .arg(libraryPath, reason);
+            return failed();
+        }
+        if (!swapped)
+            return failed();
+        updateComponent();
+        return Outcome::Done;
+    }
+
+    // The library as the way in place leaves it: the front, the records, the tail behind the
+    // replaced bytes, the new count.
+    bool writeNewLibrary(QFile &out, QString *error)
+    {
+        QFile &lib = *m_wil.LibraryStream;
+        const qint64 chunk = chunkSize();
+        const qint64 tail = m_oldSize - m_end;
+        const int chunks = int((m_start + chunk - 1) / chunk + (tail + chunk - 1) / chunk);
+        int done = 0;
+        if (m_progress)
+            m_progress(0, chunks);
+        QByteArray bytes;
+        const auto copy = [&](qint64 from, qint64 to, qint64 at) {
+            for (qint64 pos = from; pos < to; pos += chunk, at += chunk) {
+                const qint64 length = qMin(chunk, to - pos);
+                bytes.resize(length);
+                if (!fileio::readAt(lib, pos, bytes.data(), length))
+                    return fail(error,
+                                QCoreApplication::translate("recordsplice", "%1 cannot be read.")
+                                    .arg(m_wil.FileName));
+                if (!fileio::writeAt(out, at, bytes, error))
+                    return false;
+                if (m_progress)
+                    m_progress(++done, chunks);
+            }
+            return true;
+        };
+        if (!copy(0, m_start, 0))
+            return false;
+        qint64 at = m_start;
+        for (const QByteArray &r : m_records) {
+            if (!fileio::writeAt(out, at, r, error))
+                return false;
+            at += r.size();
+        }
+        return copy(m_end, m_oldSize, at) &&
+               fileio::writeAt(out, 44, int32Bytes(qint32(m_table.size())), error);
+    }
+
+    // The index as the way in place leaves it: the table rewritten from the first entry that
+    // changes, cut behind the last entry, the new count.
+    bool newIndexBytes(QByteArray &index, QString *error)
+    {
+        m_indexSize = m_index.size();
+        m_tableFrom = m_tableStart + 4 * qint64(m_firstChanged);
+        if (m_indexSize < 48)
+            return fail(error, QCoreApplication::translate(
+                                   "recordsplice", "The index file %1 is shorter than its header.")
+                                   .arg(m_wil.IndexFileName));
+        index.resize(m_indexSize);
+        if (!fileio::readAt(m_index, 0, index.data(), m_indexSize))
+            return fail(error, QCoreApplication::translate("recordsplice", "%1 cannot be read.")
+                                   .arg(m_wil.IndexFileName));
+        const qint64 indexEnd = m_tableStart + 4 * qint64(m_table.size());
+        if (m_firstChanged < m_table.size()) {
+            if (index.size() < indexEnd)
+                index.append(QByteArray(indexEnd - index.size(), '\0'));
+            for (qsizetype i = m_firstChanged; i < m_table.size(); ++i)
+                qToLittleEndian<qint32>(m_table[i], index.data() + m_tableStart + 4 * i);
+        }
+        if (index.size() > indexEnd)
+            index.truncate(indexEnd);
+        qToLittleEndian<qint32>(qint32(m_table.size()), index.data() + 44);
+        return true;
+    }
+
     // Moves the bytes behind the replaced records by m_delta, one chunk at a time, never
     // overwriting a byte that is still to be read.
     bool moveTail(QString *error)
@@ -301,8 +499,13 @@ class Splice
     const QList<QByteArray> &m_records;
     const ProgressFn &m_progress;
 
+    // A new pair pays for its renames and flushes only when it moves at least this much.
+    static constexpr qint64 kNewPairFrom = 8 << 20;
+
+    bool m_newPair = false;
     qint64 m_oldSize = 0;
     qint64 m_needed = 0; // bytes of free space the edit takes at most
+    qint64 m_inPlaceNeeded = 0;
     qint64 m_start = 0; // the bytes being replaced: [m_start, m_end)
     qint64 m_end = 0;
     qint64 m_delta = 0;
@@ -321,6 +524,11 @@ class Splice
 void setSpliceChunkSize(qint64 bytes)
 {
     chunkSize() = qMax<qint64>(1, bytes);
+}
+
+void setSpliceWay(SpliceWay way)
+{
+    spliceWay() = way;
 }
 
 bool spliceRecords(TWIL &wil, int first, int removeCount, const QList<QByteArray> &records,

@@ -1143,5 +1143,10 @@
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>
+    <message>
+        <location filename="../../library/recordsplice.cpp" line="395"/>
+        <source>%1 was changed but cannot be opened again: %2</source>
+        <translation>%1 已修改，但无法再次打开：%2</translation>
+    </message>
 </context>
 </TS>

@@ -56,7 +56,19 @@ enum class Kind
     Blank,
     Create,
     CreateNew, // where there was no library
+    // Splices written as a new pair swapped in, instead of in place.
+    SpliceInsertNewPair,
+    SpliceReplaceNewPair,
+    ReplaceGrowingNewPair,
+    BatchInsertNewPair,
+    InsertOneNewPair,
+    BlankNewPair,
 };
+
+bool writesNewPair(Kind kind)
+{
+    return kind >= Kind::SpliceInsertNewPair;
+}
 
 struct Pair
 {
@@ -89,6 +101,10 @@ bool runEdit(Kind kind, TWIL &wil, const QString &pictures)
     QString error;
     const outpic::PictureFolder folder(pictures);
     const addpic::PlacementRule rule;
+    setSpliceWay(writesNewPair(kind) ? SpliceWay::NewPair : SpliceWay::BySize);
+    // Faults inside the copy into the scratch folder are all alike: fewer, larger chunks.
+    if (writesNewPair(kind))
+        setSpliceChunkSize(300);
     switch (kind) {
     case Kind::AddBitmap:
         return wil.AddBitmap(patternImage(9, 4), 3, -4);
@@ -107,7 +123,18 @@ bool runEdit(Kind kind, TWIL &wil, const QString &pictures)
     case Kind::SpliceInsert:
         return spliceRecords(wil, 0, 0, {mixedRecord(20), mixedRecord(21)}, &error);
     case Kind::SpliceReplace:
+    case Kind::SpliceReplaceNewPair:
         return spliceRecords(wil, 1, 2, {mixedRecord(22)}, &error);
+    case Kind::SpliceInsertNewPair:
+        return spliceRecords(wil, 0, 0, {mixedRecord(20), mixedRecord(21)}, &error);
+    case Kind::ReplaceGrowingNewPair:
+        return wil.ReplaceBitmap(0, patternImage(20, 9));
+    case Kind::BatchInsertNewPair:
+        return addpic::InSert(wil, folder, folder.pictures(), rule, 0, {}, &error);
+    case Kind::InsertOneNewPair:
+        return insertOnePicture(wil, patternImage(9, 4), 3, -4, 0, &error);
+    case Kind::BlankNewPair:
+        return Del1(wil, 0, 2, &error);
     case Kind::BatchAppend:
         return addpic::Add(wil, folder, folder.pictures(), rule, {}, &error);
     case Kind::BatchInsert:
@@ -212,6 +239,7 @@ class TestCrashSafety : public QObject
     void incompleteJournalIsRemoved();
     void strayReplacementMarker_data();
     void strayReplacementMarker();
+    void killedProcess_data();
     void killedProcess();
     void liveEditIsLeftAlone_data();
     void liveEditIsLeftAlone();
@@ -238,6 +266,7 @@ void TestCrashSafety::init()
 void TestCrashSafety::cleanup()
 {
     fileio::setFaultHook({});
+    setSpliceWay(SpliceWay::BySize);
     setSpliceChunkSize(1 << 20);
     EditJournal::setChunkSize(1 << 20);
 }
@@ -270,8 +299,10 @@ std::optional<Pair> TestCrashSafety::undisturbed(Kind kind, const QString &pictu
     wil.FileName = lib;
     wil.Open();
     int counted = 0;
-    fileio::setFaultHook([&](fileio::Op, const QString &) {
+    bool renamedOver = false;
+    fileio::setFaultHook([&](fileio::Op op, const QString &path) {
         ++counted;
+        renamedOver = renamedOver || (op == fileio::Op::Rename && path == lib);
         return fileio::Fault::None;
     });
     const bool ok = runEdit(kind, wil, pictures);
@@ -279,6 +310,9 @@ std::optional<Pair> TestCrashSafety::undisturbed(Kind kind, const QString &pictu
     wil.Close();
     if (operations)
         *operations = counted;
+    // The rows of new pairs must not have been written in place.
+    if (writesNewPair(kind) && !renamedOver)
+        return std::nullopt;
     if (!ok || QFile::exists(EditJournal::pathFor(lib)) ||
         QFile::exists(pairswap::markerPathFor(lib)))
         return std::nullopt;
@@ -308,6 +342,12 @@ void TestCrashSafety::everyFailurePoint_data()
     QTest::newRow("blank") << Kind::Blank;
     QTest::newRow("create over a library") << Kind::Create;
     QTest::newRow("create where there was none") << Kind::CreateNew;
+    QTest::newRow("splice insert, new pair") << Kind::SpliceInsertNewPair;
+    QTest::newRow("splice replace, new pair") << Kind::SpliceReplaceNewPair;
+    QTest::newRow("ReplaceBitmap growing, new pair") << Kind::ReplaceGrowingNewPair;
+    QTest::newRow("batch insert, new pair") << Kind::BatchInsertNewPair;
+    QTest::newRow("add one, inserted, new pair") << Kind::InsertOneNewPair;
+    QTest::newRow("blank, new pair") << Kind::BlankNewPair;
 }
 
 void TestCrashSafety::everyFailurePoint()
@@ -478,6 +518,7 @@ void TestCrashSafety::liveEditIsLeftAlone_data()
     QTest::newRow("splice insert, journal") << Kind::SpliceInsert;
     QTest::newRow("blank, journal") << Kind::Blank;
     QTest::newRow("delete, marker") << Kind::Delete;
+    QTest::newRow("splice insert, marker") << Kind::SpliceInsertNewPair;
 }
 
 void TestCrashSafety::liveEditIsLeftAlone()
@@ -556,17 +597,37 @@ void TestCrashSafety::liveEditIsLeftAlone()
     QCOMPARE(entries, QStringList({QStringLiteral("test.WIX"), QStringLiteral("test.wil")}));
 }
 
-// A real process, killed while it moves the tail of a large library to make room.
+// A real process, killed in the middle of replacing image `replaced` of a large library with a
+// larger picture: in place while it moves the tail to make room (once the journal holds the whole
+// tail), or as a new pair while it copies the library into its scratch folder (once the copy is
+// `copied` percent of the library; 100: once the marker of the swap is there). Either way the
+// next Open finds the old pair or the new one.
+void TestCrashSafety::killedProcess_data()
+{
+    QTest::addColumn<int>("before"); // 2 MB records in front of the replaced image
+    QTest::addColumn<int>("behind"); // and behind it
+    QTest::addColumn<int>("copied");
+    // The tail is a third of the library: moving it in place writes less than a new pair.
+    QTest::newRow("in place, moving the tail") << 24 << 12 << -1;
+    QTest::newRow("new pair, a third copied") << 0 << 24 << 33;
+    QTest::newRow("new pair, two thirds copied") << 0 << 24 << 67;
+    QTest::newRow("new pair, swapping") << 0 << 24 << 100;
+}
+
 void TestCrashSafety::killedProcess()
 {
+    QFETCH(int, before);
+    QFETCH(int, behind);
+    QFETCH(int, copied);
     const QString tool = qEnvironmentVariable("WILTOOL");
     if (tool.isEmpty() || !QFileInfo(tool).isExecutable())
         QSKIP("wiltool not found");
-    // About 48 MB of records behind image 0, so the replacement takes a while.
     LibraryBuilder b;
-    b.add(mixedRecord(0));
     const QByteArray big = uncompressed16Record(patternImage(1024, 1024), 1, 2);
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < before; ++i)
+        b.add(big);
+    b.add(mixedRecord(0));
+    for (int i = 0; i < behind; ++i)
         b.add(big);
     m_old = {b.library(), b.index()};
     const QString lib = writeOld();
@@ -575,36 +636,57 @@ void TestCrashSafety::killedProcess()
                                         folderfixture::somePictures(1, 3)[0].scaled(300, 200)));
 
     QProcess p;
-    p.start(tool, {QStringLiteral("replace"), lib, QStringLiteral("0"), picture});
+    p.start(tool, {QStringLiteral("replace"), lib, QString::number(before), picture});
     QVERIFY(p.waitForStarted());
-    // Kill once the journal holds the whole tail (the edit is moving it), or after 10 s.
-    const qint64 tail = m_old.library.size() - 1080 - mixedRecord(0).size();
+    const qint64 tail = qint64(behind) * big.size();
+    // The library being copied into the scratch folder, once there is one.
+    const auto copySize = [&] {
+        const QStringList work =
+            QDir(m_base).entryList({QStringLiteral(".wil-work-*")}, QDir::Dirs | QDir::Hidden);
+        return work.isEmpty()
+                   ? qint64(0)
+                   : QFileInfo(m_base + u'/' + work[0] + QStringLiteral("/test.wil")).size();
+    };
+    const auto due = [&] {
+        if (copied < 0)
+            return QFileInfo(EditJournal::pathFor(lib)).size() >= tail;
+        if (copied == 100)
+            return QFile::exists(pairswap::markerPathFor(lib));
+        return copySize() >= m_old.library.size() * copied / 100;
+    };
     QElapsedTimer t;
     t.start();
-    while (QFileInfo(EditJournal::pathFor(lib)).size() < tail && t.elapsed() < 10000 &&
-           p.state() == QProcess::Running)
+    while (!due() && t.elapsed() < 10000 && p.state() == QProcess::Running)
         QThread::usleep(200);
-    QThread::msleep(20);
+    if (copied < 0)
+        QThread::msleep(20);
     ::kill(pid_t(p.processId()), SIGKILL);
     p.waitForFinished(5000);
-    const bool killedMidEdit = QFile::exists(EditJournal::pathFor(lib));
+    const bool killedMidEdit = QFile::exists(EditJournal::pathFor(lib)) ||
+                               QFile::exists(pairswap::markerPathFor(lib)) || copySize() > 0;
 
     QStringList notes;
     TWIL wil;
     wil.setNotifier([&](const QString &text) { notes << text; });
     wil.FileName = lib;
     wil.Open();
-    QVERIFY(wil.isOpen());
+    QVERIFY(wil.isOpen() && !wil.isReadOnly());
+    QCOMPARE(wil.ImageCount(), before + 1 + behind);
     const Pair after = pairAt(lib);
-    if (after == m_old) {
-        QCOMPARE(wil.ImageCount(), 25);
-    } else {
-        // The edit was complete before the kill: image 0 is the new picture.
-        QCOMPARE(wil.ImageCount(), 25);
-        QCOMPARE(wil.inspectRecord(0).width, 300);
-        QCOMPARE(wil.inspectRecord(1).width, 1024);
+    if (!(after == m_old)) {
+        // The edit was complete before the kill: the image is the new picture, the rest as it was.
+        QCOMPARE(wil.inspectRecord(before).width, 300);
+        QCOMPARE(wil.inspectRecord(before + 1).width, 1024);
         QVERIFY(!killedMidEdit);
+        QVERIFY(after.library.mid(after.library.size() - tail) == m_old.library.right(tail));
     }
+    QVERIFY2(notes.size() <= 1, qPrintable(notes.join(u'\n')));
+    // Nothing is left beside the pair: the scratch folder of the killed edit goes too.
+    QStringList entries =
+        QDir(m_base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    entries.removeAll(QStringLiteral("test.wil-lock"));
+    entries.sort();
+    QCOMPARE(entries, QStringList({QStringLiteral("test.WIX"), QStringLiteral("test.wil")}));
     qInfo() << "killed in the middle of the edit:" << killedMidEdit;
 }
 

@@ -53,6 +53,9 @@ enum class Edit {
     Blank,
     Create,
     Load, // replacing the current image by a picture file
+    // Splices written as a new pair beside the library and swapped in.
+    SpliceInsertNewPair,
+    BlankNewPair,
 };
 
 QByteArray sampleRecord(int i)
@@ -66,7 +69,8 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     const QDir dir(folder);
-    const auto entries = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    const auto entries =
+        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo &info : entries) {
         if (info.isDir()) {
             const auto inner = snapshot(info.filePath());
@@ -92,6 +96,7 @@ class TestErrors : public QObject
     {
         fileio::setFaultHook({});
         fileio::setFreeSpaceHook({});
+        setSpliceWay(SpliceWay::BySize);
     }
     void refusedEdit_data();
     void refusedEdit();
@@ -152,6 +157,13 @@ void TestErrors::refusedEdit_data()
     row("no room: insert one", Setup::NoRoom, Edit::InsertOne);
     row("no room: delete", Setup::NoRoom, Edit::Delete);
     row("no room: blank", Setup::NoRoom, Edit::Blank);
+    row("library refuses a write: splice, new pair", Setup::LibraryRefuses,
+        Edit::SpliceInsertNewPair);
+    row("index refuses a write: blank, new pair", Setup::IndexRefuses, Edit::BlankNewPair);
+    row("full disk: splice, new pair", Setup::FullDisk, Edit::SpliceInsertNewPair);
+    row("full disk: blank, new pair", Setup::FullDisk, Edit::BlankNewPair);
+    row("index short: splice, new pair", Setup::IndexShort, Edit::SpliceInsertNewPair);
+    row("no room: splice, new pair", Setup::NoRoom, Edit::SpliceInsertNewPair);
 }
 
 void TestErrors::refusedEdit()
@@ -276,6 +288,14 @@ void TestErrors::refusedEdit()
         break;
     case Edit::SpliceInsert:
         ok = spliceRecords(wil, 0, 0, {sampleRecord(7)}, &error);
+        break;
+    case Edit::SpliceInsertNewPair:
+        setSpliceWay(SpliceWay::NewPair);
+        ok = spliceRecords(wil, 0, 0, {sampleRecord(7)}, &error);
+        break;
+    case Edit::BlankNewPair:
+        setSpliceWay(SpliceWay::NewPair);
+        ok = Del1(wil, 1, 2, &error);
         break;
     case Edit::BatchAppend:
         ok = addpic::Add(wil, folder, QStringList{outpic::pictureFileName(0), outpic::pictureFileName(1)},
