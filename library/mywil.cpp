@@ -1027,6 +1027,19 @@ bool TWIL::decodeValidRecord(const RecordInfo &info, int index)
     return true;
 }
 
+namespace {
+std::atomic<bool> &wholeBlockInflate()
+{
+    static std::atomic<bool> enabled{true};
+    return enabled;
+}
+} // namespace
+
+void TWIL::setWholeBlockInflate(bool enabled)
+{
+    wholeBlockInflate() = enabled;
+}
+
 bool TWIL::decodeWholeBlock(const RecordInfo &info, int index)
 {
     Decoder &d = *m_decoder;
@@ -1035,7 +1048,8 @@ bool TWIL::decodeWholeBlock(const RecordInfo &info, int index)
     const qint64 sequenceBytes = stride * h;
     const qint64 payloadBytes = info.size - 22;
     // Large images keep to the streaming inflater, which holds no second copy of them.
-    if (!d.whole.isAvailable() || sequenceBytes > kWholeSequenceLimit || payloadBytes < 0)
+    if (!wholeBlockInflate() || !d.whole.isAvailable() || sequenceBytes > kWholeSequenceLimit ||
+        payloadBytes < 0)
         return false;
     const char *payload = nullptr;
     if (d.recordOffset == info.offset && d.record.size() >= info.size) {

@@ -163,6 +163,9 @@ public:
     // reading of the index, and at every edit of its records. Never the same for two states,
     // nor for two components, so a picture made from one state can be told from the next.
     quint64 contentGeneration() const { return m_generation; }
+    // Off: every pixel block takes the streaming inflater, as when the program is built without
+    // a whole-buffer one. For tests and benchmarks, which compare the two ways.
+    static void setWholeBlockInflate(bool enabled);
 
     // First byte behind image n's record: the next larger entry, or the end of the file
     // (0 for an image out of range).

@@ -602,6 +602,15 @@ void TestTWILRead::recordKinds()
         QCOMPARE(wil.Height, expected.height());
         QCOMPARE(pixels565(img), pixels565(expected));
     }
+    // The streaming inflater, which every block took before a whole-buffer one was used,
+    // shows every record the same.
+    TWIL::setWholeBlockInflate(false);
+    const QImage streamed = wil.LoadBitmap(0);
+    TWIL::setWholeBlockInflate(true);
+    QVERIFY(wil.lastDecodeOk());
+    QCOMPARE(streamed.size(), img.size());
+    if (!expected.isNull())
+        QCOMPARE(pixels565(streamed), pixels565(expected));
 }
 
 void TestTWILRead::undecodableKeepsPicture_data()
