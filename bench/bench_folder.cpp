@@ -13,6 +13,7 @@
 #include "mywil.h"
 #include "outpic.h"
 #include "paletteimage.h"
+#include "palettesearch.h"
 #include "pictureloader.h"
 
 #include <QCoreApplication>
@@ -139,7 +140,7 @@ const QString &pictureFolder()
     return folder;
 }
 
-// The palette mapping alone, with a cache that starts empty for each batch of 1,000.
+// The palette mapping alone, with tables that start empty for each batch of 1,000.
 void BM_PaletteMapping(benchmark::State &state)
 {
     const outpic::PictureFolder folder(pictureFolder());
@@ -149,6 +150,7 @@ void BM_PaletteMapping(benchmark::State &state)
     const QVector<QRgb> palette = benchlibrary::gamePalette();
     qint64 pixels = 0;
     for (auto _ : state) {
+        PaletteSearch::forgetAll();
         PaletteImage image(palette);
         for (const QImage &p : pictures) {
             benchmark::DoNotOptimize(image.makeRecord(p, 1, 2, false).constData());
@@ -159,8 +161,7 @@ void BM_PaletteMapping(benchmark::State &state)
 }
 BENCHMARK(BM_PaletteMapping)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The worst case: every pixel a colour not seen before, so each one is searched (in the
-// candidates of its colour cell) rather than found in the cache.
+// The worst case: every pixel a colour not seen before, scattered over the whole colour cube.
 void BM_PaletteMappingAllNewColours(benchmark::State &state)
 {
     const QVector<QRgb> palette = benchlibrary::gamePalette();
@@ -169,6 +170,7 @@ void BM_PaletteMappingAllNewColours(benchmark::State &state)
     quint32 colour = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        PaletteSearch::forgetAll();
         PaletteImage image(palette);
         state.ResumeTiming();
         for (int picture = 0; picture < 100; ++picture) {
@@ -203,6 +205,7 @@ void BM_MapPictures(benchmark::State &state)
     const double megapixels = double(pictures.size()) * SpriteWidth * SpriteHeight / 1e6;
     double ours = 0, warm = 0, qt = 0;
     for (auto _ : state) {
+        PaletteSearch::forgetAll();
         QElapsedTimer timer;
         timer.start();
         {
