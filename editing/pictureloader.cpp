@@ -112,8 +112,8 @@ std::optional<BitmapClaim> uncompressedBitmapClaim(QFile &f)
     // number means a compression of OS/2 bitmaps).
     const bool uncompressed =
         compression == 0 || ((compression == 3 || compression == 6) && (bits == 16 || bits == 32));
-    const bool knownDepth = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 ||
-                            bits == 24 || bits == 32;
+    const bool knownDepth =
+        bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
     BitmapClaim claim;
     claim.size = QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX)));
     if (uncompressed && knownDepth && width > 0 && height > 0)
@@ -178,8 +178,13 @@ LoadedPicture loadPicture(const QString &path)
         return result;
     }
     // A corrupt header of another format must not make us allocate gigabytes either: the
-    // largest picture taken, as 32-bit pixels, is 256 MiB.
-    QImageReader::setAllocationLimit(300);
+    // largest picture taken, as 32-bit pixels, is 256 MiB. Set once: pictures are loaded on
+    // several threads at a time, and the limit is one for all readers.
+    static const bool allocationLimited = [] {
+        QImageReader::setAllocationLimit(300);
+        return true;
+    }();
+    Q_UNUSED(allocationLimited);
     QImage image = reader.read();
     if (image.isNull()) {
         result.error =
