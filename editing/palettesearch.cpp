@@ -36,8 +36,9 @@ int blue(quint32 entry)
 // equally near ones the lower index. 3 x 255^2 << 8 still fits.
 int key(quint32 entry, int r, int g, int b)
 {
-    return (square(r - red(entry)) + square(g - green(entry)) + square(b - blue(entry))) << 8 |
-           int(entry & 0xFF);
+    const float dr = float(r - red(entry)), dg = float(g - green(entry)),
+                db = float(b - blue(entry));
+    return int(dr * dr + dg * dg + db * db) << 8 | int(entry & 0xFF);
 }
 
 // Squared distance from v to the interval [lo, hi] and to its farther end.
@@ -239,7 +240,7 @@ quint8 PaletteSearch::searchAll(int r, int g, int b) const
     return quint8(best);
 }
 
-inline quint8 PaletteSearch::lookUp(quint32 rgb) const
+Q_ALWAYS_INLINE quint8 PaletteSearch::lookUp(quint32 rgb) const
 {
     const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
     const int block = (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
