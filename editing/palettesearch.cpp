@@ -33,7 +33,9 @@ int blue(quint32 entry)
 }
 
 // The squared distance above the index: the smaller of two keys is the nearer entry, of two
-// equally near ones the lower index. 3 x 255^2 << 8 still fits.
+// equally near ones the lower index. 3 x 255^2 << 8 still fits. The squares are taken in
+// floats, exactly (every value stays an integer below 2^24), since SSE2 multiplies four floats
+// at once but not four 32-bit integers.
 int key(quint32 entry, int r, int g, int b)
 {
     const float dr = float(r - red(entry)), dg = float(g - green(entry)),
