@@ -14,14 +14,14 @@
 
 namespace {
 
-// Channel masks of a Windows bitmap file with fewer than 8 bits in some channel (16-bit
-// files, bit-field files), nullopt for any other file.
-std::optional<std::array<quint32, 3>> narrowChannelMasks(const QString &path)
+// The bytes a Windows bitmap file's headers are judged by: its file header, its info header up
+// to the compression, and the three channel masks of a bit-field file.
+constexpr qint64 HeadBytes = 66;
+
+// Channel masks of a Windows bitmap file (`h`: its first HeadBytes) with fewer than 8 bits in
+// some channel (16-bit files, bit-field files), nullopt for any other file.
+std::optional<std::array<quint32, 3>> narrowChannelMasks(const QByteArray &h)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray h = f.read(66);
     if (h.size() < 34 || !h.startsWith("BM"))
         return std::nullopt;
     const auto *p = reinterpret_cast<const uchar *>(h.constData());
@@ -84,9 +84,9 @@ struct BitmapClaim
     qint64 needed = -1;
 };
 
-std::optional<BitmapClaim> uncompressedBitmapClaim(QFile &f)
+std::optional<BitmapClaim> uncompressedBitmapClaim(const QByteArray &head)
 {
-    const QByteArray h = f.read(34);
+    const QByteArray h = head.left(34);
     if (h.size() < 26 || !h.startsWith("BM"))
         return std::nullopt;
     const auto *p = reinterpret_cast<const uchar *>(h.constData());
@@ -152,7 +152,8 @@ LoadedPicture loadPicture(const QString &path)
     }
     // The header is checked before any pixel is read: a forged one must cost nothing, and a
     // file cut short must not come in with black rows where its pixels are missing.
-    if (const auto claim = uncompressedBitmapClaim(file)) {
+    const QByteArray head = file.read(HeadBytes);
+    if (const auto claim = uncompressedBitmapClaim(head)) {
         if (imagelimits::isTooLarge(claim->size.width(), claim->size.height())) {
             result.error = tooLargeMessage(path, claim->size.width(), claim->size.height());
             return result;
@@ -206,7 +207,7 @@ LoadedPicture loadPicture(const QString &path)
         }
     }
     image.convertTo(QImage::Format_RGB32);
-    if (const auto masks = narrowChannelMasks(path))
+    if (const auto masks = narrowChannelMasks(head))
         widenNarrowChannels(image, *masks);
     result.status = LoadedPicture::Loaded;
     result.image = std::move(image);
