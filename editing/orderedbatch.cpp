@@ -33,6 +33,8 @@ bool OrderedBatch::run(qsizetype count, const std::function<void(qsizetype, int)
     std::condition_variable handedOn; // a slot was freed, or the batch ends
     qsizetype next = 0;               // the next item to make
     qsizetype handed = 0;             // items handed over so far
+    int makersWaiting = 0;
+    bool takerWaiting = false; // for item `handed`
     bool stop = false;
     std::vector<char> ready(static_cast<size_t>(m_window), 0);
     std::vector<std::exception_ptr> failure(static_cast<size_t>(m_window));
@@ -40,7 +42,9 @@ bool OrderedBatch::run(qsizetype count, const std::function<void(qsizetype, int)
     const auto maker = [&] {
         std::unique_lock lock(mutex);
         for (;;) {
+            ++makersWaiting;
             handedOn.wait(lock, [&] { return stop || next >= count || next < handed + m_window; });
+            --makersWaiting;
             if (stop || next >= count)
                 return;
             const qsizetype k = next++;
@@ -53,7 +57,9 @@ bool OrderedBatch::run(qsizetype count, const std::function<void(qsizetype, int)
             }
             lock.lock();
             ready[size_t(slot)] = 1;
-            made.notify_one();
+            // Waking the taker for any other item would only put it to sleep again.
+            if (takerWaiting && k == handed)
+                made.notify_one();
         }
     };
 
@@ -90,18 +96,23 @@ bool OrderedBatch::run(qsizetype count, const std::function<void(qsizetype, int)
         const int slot = int(k % m_window);
         {
             std::unique_lock lock(mutex);
+            takerWaiting = true;
             made.wait(lock, [&] { return ready[size_t(slot)] != 0; });
+            takerWaiting = false;
             ready[size_t(slot)] = 0;
         }
         if (failure[size_t(slot)])
             std::rethrow_exception(failure[size_t(slot)]);
         if (!take(k, slot))
             return false;
+        bool wake;
         {
             std::lock_guard lock(mutex);
             handed = k + 1;
+            wake = makersWaiting > 0;
         }
-        handedOn.notify_all();
+        if (wake)
+            handedOn.notify_all();
     }
     return true;
 }
