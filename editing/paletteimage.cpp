@@ -58,11 +58,12 @@ void PaletteImage::mapRows(const QImage &picture, int width, int height, uchar *
     const QImage source = picture.isNull() ? QImage() : opaqueOverBlack(picture);
     const int w = source.isNull() ? 0 : std::min(source.width(), width);
     const int h = source.isNull() ? 0 : std::min(source.height(), height);
+    PaletteSearch::Memo memo;
     for (int y = 0; y < height; ++y) {
         quint8 *out = dst + rowStep * (bottomUp ? height - 1 - y : y);
         int x = 0;
         if (y < h) {
-            m_search->map(reinterpret_cast<const QRgb *>(source.constScanLine(y)), out, w);
+            m_search->map(reinterpret_cast<const QRgb *>(source.constScanLine(y)), out, w, memo);
             x = w;
         }
         std::memset(out + x, m_black, size_t(width - x));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -270,16 +271,26 @@ quint8 PaletteSearch::nearest(QRgb rgb) const
     return lookUp(rgb);
 }
 
-void PaletteSearch::map(const QRgb *in, quint8 *out, int count) const
+PaletteSearch::Memo::Memo()
 {
-    // Neighbouring pixels often share their colour.
-    quint32 last = ~0u; // no colour
+    std::fill(std::begin(keys), std::end(keys), ~0u); // no colour
+}
+
+void PaletteSearch::map(const QRgb *in, quint8 *out, int count, Memo &memo) const
+{
+    // Cheaper still: the left neighbour, most often of the same colour.
+    quint32 last = ~0u;
     quint8 lastIndex = 0;
     for (int x = 0; x < count; ++x) {
         const quint32 c = in[x] & 0xFFFFFFu;
         if (c != last) {
             last = c;
-            lastIndex = lookUp(c);
+            const quint32 slot = (c * 2654435761u) >> (32 - Memo::Bits);
+            if (memo.keys[slot] != c) {
+                memo.keys[slot] = c;
+                memo.answers[slot] = lookUp(c);
+            }
+            lastIndex = memo.answers[slot];
         }
         out[x] = lastIndex;
     }

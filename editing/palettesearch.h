@@ -33,8 +33,18 @@ class PaletteSearch
 
     // The entry nearest to `rgb`. Any number of threads may ask at once.
     quint8 nearest(QRgb rgb) const;
-    // out[i] = nearest(in[i]) for i < count.
-    void map(const QRgb *in, quint8 *out, int count) const;
+    // Answers remembered while one picture is drawn: a drawn picture comes back to the same
+    // colours again and again (three in four of those a sprite asks for), a photo hardly ever,
+    // and then loses only the probe into a table small enough to stay in the nearest cache.
+    struct Memo
+    {
+        static constexpr int Bits = 12;
+        quint32 keys[1 << Bits];
+        quint8 answers[1 << Bits];
+        Memo();
+    };
+    // out[i] = nearest(in[i]) for i < count. One memo to a thread.
+    void map(const QRgb *in, quint8 *out, int count, Memo &memo) const;
 
   private:
     quint32 makeBlock(int block) const;

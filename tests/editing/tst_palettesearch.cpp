@@ -150,12 +150,16 @@ void TestPaletteSearch::matchesPlainSearch()
     QVERIFY(!table.isEmpty());
     const PaletteSearch search(table);
     const QVector<QRgb> colours = walkThroughCube();
-    QVector<quint8> mapped(colours.size());
-    search.map(colours.constData(), mapped.data(), int(colours.size()));
+    // The second time through, many answers come from the memo.
+    PaletteSearch::Memo memo;
+    QVector<quint8> mapped(colours.size()), again(colours.size());
+    search.map(colours.constData(), mapped.data(), int(colours.size()), memo);
+    search.map(colours.constData(), again.data(), int(colours.size()), memo);
     for (qsizetype i = 0; i < colours.size(); ++i) {
         const int expected = plainNearest(table, colours[i]);
-        if (mapped[i] != expected)
-            QFAIL(qPrintable(describe(colours[i], mapped[i], expected)));
+        if (mapped[i] != expected || again[i] != expected)
+            QFAIL(qPrintable(
+                describe(colours[i], mapped[i] != expected ? mapped[i] : again[i], expected)));
         // Once more on its own, from the tables now made.
         if (search.nearest(colours[i]) != expected)
             QFAIL(qPrintable(describe(colours[i], search.nearest(colours[i]), expected)));
@@ -176,8 +180,10 @@ void TestPaletteSearch::threadsMakingTablesAtOnce()
     QVector<QVector<quint8>> mapped(Threads, QVector<quint8>(colours.size()));
     std::vector<std::thread> threads;
     for (int t = 0; t < Threads; ++t)
-        threads.emplace_back(
-            [&, t] { search.map(colours.constData(), mapped[t].data(), int(colours.size())); });
+        threads.emplace_back([&, t] {
+            PaletteSearch::Memo memo;
+            search.map(colours.constData(), mapped[t].data(), int(colours.size()), memo);
+        });
     for (auto &thread : threads)
         thread.join();
     for (qsizetype i = 0; i < colours.size(); ++i) {
