@@ -1,6 +1,7 @@
 // Picture folders at speed: batch export of 10,000 sprites (against decoding alone plus
-// writing the same bytes), the palette mapping of append, the append of 1,000 bitmaps, and the
-// insert, blank and delete at the front of a 1 GB library (against dd of the tail).
+// writing the same bytes), the palette mapping of append (against Qt's own), the append of
+// 1,000 sprites and of 2,000 photo-like bitmaps, and the insert, blank and delete at the front
+// of a 1 GB library (against dd of the tail).
 //
 //     build/bench/bench_folder
 //     WIL_BENCH_DIR=/dev/shm build/bench/bench_folder      (files in memory: steadier figures)
@@ -9,12 +10,13 @@
 //         --benchmark_filter=1GB
 
 #include "addpic.h"
+#include "benchlibrary.h"
 #include "del.h"
 #include "fileio.h"
-#include "benchlibrary.h"
 #include "mywil.h"
 #include "outpic.h"
 #include "paletteimage.h"
+#include "palettesearch.h"
 #include "pictureloader.h"
 #include "recordsplice.h"
 
@@ -144,7 +146,7 @@ const QString &pictureFolder()
     return folder;
 }
 
-// The palette mapping alone, with a cache that starts empty for each batch of 1,000.
+// The palette mapping alone, with tables that start empty for each batch of 1,000.
 void BM_PaletteMapping(benchmark::State &state)
 {
     const outpic::PictureFolder folder(pictureFolder());
@@ -154,6 +156,7 @@ void BM_PaletteMapping(benchmark::State &state)
     const QVector<QRgb> palette = benchlibrary::gamePalette();
     qint64 pixels = 0;
     for (auto _ : state) {
+        PaletteSearch::forgetAll();
         PaletteImage image(palette);
         for (const QImage &p : pictures) {
             benchmark::DoNotOptimize(image.makeRecord(p, 1, 2, false).constData());
@@ -164,8 +167,7 @@ void BM_PaletteMapping(benchmark::State &state)
 }
 BENCHMARK(BM_PaletteMapping)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The worst case: every pixel a colour not seen before, so each one is searched (in the
-// candidates of its colour cell) rather than found in the cache.
+// The worst case: every pixel a colour not seen before, scattered over the whole colour cube.
 void BM_PaletteMappingAllNewColours(benchmark::State &state)
 {
     const QVector<QRgb> palette = benchlibrary::gamePalette();
@@ -174,6 +176,7 @@ void BM_PaletteMappingAllNewColours(benchmark::State &state)
     quint32 colour = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        PaletteSearch::forgetAll();
         PaletteImage image(palette);
         state.ResumeTiming();
         for (int picture = 0; picture < 100; ++picture) {
@@ -193,10 +196,77 @@ void BM_PaletteMappingAllNewColours(benchmark::State &state)
 }
 BENCHMARK(BM_PaletteMappingAllNewColours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Whole append: listing, loading, mapping, writing, reopening.
-void BM_Append1000Bitmaps(benchmark::State &state)
+// The palette mapping of 200 sprite-like pictures (few colours, mostly repeated) or 200
+// photo-like ones (almost every pixel a colour of its own), next to Qt's own
+// convertToFormat(Indexed8, colorTable) over the same pictures in the same run. Mpx/s is the
+// first batch of a program, warm_Mpx/s a batch that finds the palette's tables already made.
+void BM_MapPictures(benchmark::State &state)
 {
-    const QString folderPath = pictureFolder();
+    const bool photos = state.range(0) == 1;
+    QVector<QImage> pictures;
+    for (int i = 0; i < 200; ++i)
+        pictures << (photos ? benchlibrary::photo(SpriteWidth, SpriteHeight, quint32(i))
+                            : benchlibrary::sprite(SpriteWidth, SpriteHeight, quint32(i)));
+    const QVector<QRgb> palette = benchlibrary::gamePalette();
+    const double megapixels = double(pictures.size()) * SpriteWidth * SpriteHeight / 1e6;
+    double ours = 0, warm = 0, qt = 0;
+    for (auto _ : state) {
+        PaletteSearch::forgetAll();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            PaletteImage image(palette);
+            for (const QImage &p : pictures)
+                benchmark::DoNotOptimize(image.makeRecord(p, 1, 2, false).constData());
+        }
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        ours += seconds;
+        timer.restart();
+        {
+            PaletteImage image(palette);
+            for (const QImage &p : pictures)
+                benchmark::DoNotOptimize(image.makeRecord(p, 1, 2, false).constData());
+        }
+        warm += double(timer.nsecsElapsed()) / 1e9;
+        timer.restart();
+        for (const QImage &p : pictures)
+            benchmark::DoNotOptimize(
+                p.convertToFormat(QImage::Format_Indexed8, palette).constBits());
+        qt += double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+    }
+    const double n = double(state.iterations());
+    state.counters["Mpx/s"] = megapixels * n / ours;
+    state.counters["warm_Mpx/s"] = megapixels * n / warm;
+    state.counters["qt_Mpx/s"] = megapixels * n / qt;
+    state.counters["ours/qt"] = qt / ours;
+    state.SetLabel(photos ? "photo-like" : "sprite-like");
+}
+BENCHMARK(BM_MapPictures)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
+
+// 2,000 24-bit 96 x 128 photo-like bitmaps, all different, without placement files.
+const QString &photoFolder()
+{
+    static const QString folder = [] {
+        const QString f = scratch().filePath(QStringLiteral("photos"));
+        QDir().mkpath(f);
+        for (int i = 0; i < 2000; ++i)
+            benchlibrary::photo(SpriteWidth, SpriteHeight, quint32(i))
+                .convertToFormat(QImage::Format_RGB888)
+                .save(f + u'/' + outpic::pictureFileName(i), "BMP");
+        return f;
+    }();
+    return folder;
+}
+
+// Whole append: listing, loading, mapping, writing, reopening.
+void appendFolder(benchmark::State &state, const QString &folderPath)
+{
     const QString libFolder = scratch().filePath(QStringLiteral("append"));
     QDir().mkpath(libFolder);
     const QVector<QByteArray> records{
@@ -238,7 +308,17 @@ void BM_Append1000Bitmaps(benchmark::State &state)
     state.counters["pictures/s"] = benchmark::Counter(double(pixels) / (SpriteWidth * SpriteHeight),
                                                       benchmark::Counter::kIsRate);
 }
+void BM_Append1000Bitmaps(benchmark::State &state)
+{
+    appendFolder(state, pictureFolder());
+}
 BENCHMARK(BM_Append1000Bitmaps)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_Append2000Photos(benchmark::State &state)
+{
+    appendFolder(state, photoFolder());
+}
+BENCHMARK(BM_Append2000Photos)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 double runDd(const QStringList &args)
 {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,30 @@ QImage sprite(int width, int height, quint32 seed)
             const int texture = ((x * 7 + y * 13 + int(seed)) % 5) * 3;
             const int value = std::clamp(int(255 * light) - texture, 16, 255);
             line[x] = QColor::fromHsv((hue + y / 8) % 360, 160, value).rgb();
+        }
+    }
+    return image;
+}
+
+QImage photo(int width, int height, quint32 seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator rng(seed);
+    double phase[3], fx[3], fy[3];
+    for (int c = 0; c < 3; ++c) {
+        phase[c] = rng.bounded(6.2832);
+        fx[c] = 0.01 + rng.bounded(0.05);
+        fy[c] = 0.01 + rng.bounded(0.05);
+    }
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            int v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = std::clamp(int(128 + 110 * std::sin(fx[c] * x + fy[c] * y + phase[c])) +
+                                      int(rng.bounded(25)) - 12,
+                                  0, 255);
+            line[x] = qRgb(v[0], v[1], v[2]);
         }
     }
     return image;

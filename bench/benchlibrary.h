@@ -15,6 +15,10 @@ QVector<QRgb> gamePalette();
 // A sprite: a shaded figure on black (the transparent colour); `seed` varies hue and shape.
 QImage sprite(int width, int height, quint32 seed);
 
+// A photo-like picture: smooth light of three colours drifting across the frame, with sensor
+// grain, so that almost every pixel has a colour of its own; `seed` varies the scene.
+QImage photo(int width, int height, quint32 seed);
+
 // The compressed record of an image (16-byte header, method 8, CRC-32, raw deflate).
 QByteArray compressedRecord(const QImage &image, qint16 px, qint16 py);
 

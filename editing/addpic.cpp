@@ -4,6 +4,7 @@
 #include "fileio.h"
 #include "libraryedit.h"
 #include "mywil.h"
+#include "orderedbatch.h"
 #include "paletteimage.h"
 #include "pictureloader.h"
 #include "recordsplice.h"
@@ -13,7 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 namespace addpic {
 
@@ -108,14 +112,13 @@ InputRefusal checkRange(const TWIL &wil, const Request &request, const QString &
 
 } // namespace
 
-bool pictureRecord(PaletteImage &palette, const outpic::PictureFolder &folder,
-                   const QString &picture, const PlacementRule &placement, bool secondPlacement,
-                   QByteArray &record, QString *error)
+bool pictureRecord(const PaletteImage &palette, const QString &picturePath,
+                   const QString &placementPath, const PlacementRule &placement,
+                   bool secondPlacement, QByteArray &record, QString *error)
 {
     FixedPlacement where = placement.fixed;
     if (placement.fromFiles) {
-        const outpic::PlacementFile file =
-            outpic::readPlacementFile(folder.placementFileFor(picture));
+        const outpic::PlacementFile file = outpic::readPlacementFile(placementPath);
         switch (file.status) {
         case outpic::PlacementFile::Missing:
             where = {};
@@ -130,7 +133,7 @@ bool pictureRecord(PaletteImage &palette, const outpic::PictureFolder &folder,
         }
     }
     QImage image;
-    if (!loadedOrMissing(folder.filePath(picture), image, error))
+    if (!loadedOrMissing(picturePath, image, error))
         return false;
     if (image.isNull()) {
         record = emptyRecordBytes();
@@ -139,7 +142,7 @@ bool pictureRecord(PaletteImage &palette, const outpic::PictureFolder &folder,
     if (!PaletteImage::fitsRecord(image.size())) {
         setError(error, QCoreApplication::translate(
                             "addpic", "%1: a picture of %2 x %3 pixels does not fit a record")
-                            .arg(native(folder.filePath(picture)))
+                            .arg(native(picturePath))
                             .arg(image.width())
                             .arg(image.height()));
         return false;
@@ -147,6 +150,54 @@ bool pictureRecord(PaletteImage &palette, const outpic::PictureFolder &folder,
     record = palette.makeRecord(image, where.px, where.py, secondPlacement);
     return true;
 }
+
+namespace {
+
+// Makes the record of each picture (pictureRecord) on all cores and hands them to
+// take(k, record) one after another in the order of the list. Stops at the first picture that
+// cannot become a record, with its reason in `error`, or when take returns false (take says
+// why). Only a window of records is held at a time, however long the list.
+bool makeRecords(const TWIL &wil, const outpic::PictureFolder &folder, const QStringList &pictures,
+                 const PlacementRule &placement,
+                 const std::function<bool(qsizetype k, QByteArray &record)> &take, QString *error)
+{
+    const PaletteImage palette(wil.colorTable());
+    const bool second = wil.OffSet > 0;
+    struct Made
+    {
+        bool ok = false;
+        QByteArray record;
+        QString error;
+    };
+    const OrderedBatch batch;
+    std::vector<Made> made(size_t(batch.window()));
+    // The folder finds placement files through a listing it reads on first use.
+    std::mutex folderLookUp;
+    return batch.run(
+        pictures.size(),
+        [&](qsizetype k, int slot) {
+            QString placementPath;
+            if (placement.fromFiles) {
+                std::lock_guard lock(folderLookUp);
+                placementPath = folder.placementFileFor(pictures[k]);
+            }
+            Made &m = made[size_t(slot)];
+            m.ok = pictureRecord(palette, folder.filePath(pictures[k]), placementPath, placement,
+                                 second, m.record, &m.error);
+        },
+        [&](qsizetype k, int slot) {
+            Made &m = made[size_t(slot)];
+            if (!m.ok) {
+                setError(error, m.error);
+                return false;
+            }
+            const bool taken = take(k, m.record);
+            m.record = {};
+            return taken;
+        });
+}
+
+} // namespace
 
 InputRefusal check(const TWIL &wil, const Request &request, Plan &plan)
 {
@@ -276,26 +327,29 @@ bool Add(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &pict
         return false;
     };
 
-    PaletteImage palette(wil.colorTable());
-    const bool second = wil.OffSet > 0;
     QByteArray entries;
     entries.reserve(4 * count);
     qint64 position = librarySize;
-    for (qsizetype k = 0; k < count; ++k) {
-        if (progress)
-            progress(int(k), int(count));
-        QByteArray record;
-        if (!pictureRecord(palette, folder, pictures[k], placement, second, record, &why))
-            return fail(why);
-        if (position > std::numeric_limits<qint32>::max())
-            return fail(
-                QCoreApplication::translate("addpic", "%1: the library would grow beyond 2 GB")
-                    .arg(native(wil.FileName)));
-        if (!fileio::writeAt(library, position, record, &why))
-            return fail(why);
-        entries += int32Bytes(qint32(position));
-        position += record.size();
-    }
+    const bool written = makeRecords(
+        wil, folder, pictures, placement,
+        [&](qsizetype k, QByteArray &record) {
+            if (progress)
+                progress(int(k), int(count));
+            if (position > std::numeric_limits<qint32>::max()) {
+                why =
+                    QCoreApplication::translate("addpic", "%1: the library would grow beyond 2 GB")
+                        .arg(native(wil.FileName));
+                return false;
+            }
+            if (!fileio::writeAt(library, position, record, &why))
+                return false;
+            entries += int32Bytes(qint32(position));
+            position += record.size();
+            return true;
+        },
+        &why);
+    if (!written)
+        return fail(why);
     if (progress)
         progress(int(count), int(count));
     if (entryStart > indexSize &&
@@ -345,18 +399,19 @@ bool spliceFolder(TWIL &wil, const outpic::PictureFolder &folder, const QStringL
     const int maximum = 2 * count;
     if (progress)
         progress(0, maximum);
-    PaletteImage palette(wil.colorTable());
-    const bool second = wil.OffSet > 0;
     QList<QByteArray> records;
     records.reserve(count);
-    for (int k = 0; k < count; ++k) {
-        QByteArray record;
-        if (!pictureRecord(palette, folder, pictures[k], placement, second, record, error))
-            return false;
-        records.append(std::move(record));
-        if (progress)
-            progress(k + 1, maximum);
-    }
+    const bool made = makeRecords(
+        wil, folder, pictures, placement,
+        [&](qsizetype k, QByteArray &record) {
+            records.append(std::move(record));
+            if (progress)
+                progress(int(k) + 1, maximum);
+            return true;
+        },
+        error);
+    if (!made)
+        return false;
     return writeRecords(wil, first, removeCount, records, progress, error);
 }
 

@@ -117,8 +117,8 @@ bool Replace(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &
              const PlacementRule &placement, int start, int end, const ProgressFn &progress,
              QString *error);
 // Replaces the pixels of images start .. end by the folder's numbered bitmaps, keeping their
-// placements (a missing bitmap gives a black pixel; a damaged one is refused). One edit: when any image
-// cannot be replaced, none is.
+// placements (a missing bitmap gives a black pixel; a damaged one is refused). One edit: when any
+// image cannot be replaced, none is.
 bool AddPic(TWIL &wil, const outpic::PictureFolder &folder, int start, int end,
             const ProgressFn &progress, QString *error);
 // Sets the placements of images start .. end from the numbered placement files of `folder`
@@ -127,12 +127,13 @@ bool AddPic(TWIL &wil, const outpic::PictureFolder &folder, int start, int end,
 bool AddXy(TWIL &wil, const outpic::PictureFolder *folder, const PlacementRule &placement,
            int start, int end, const ProgressFn &progress, QString *error);
 
-// The record of one picture of a folder, as append, insert and replace write it: the picture
-// (1 x 1 black when it is missing) drawn into the palette, with its placement. False with
-// `error` when its placement file cannot be read or the picture is damaged, too large or not a
-// picture.
-bool pictureRecord(PaletteImage &palette, const outpic::PictureFolder &folder,
-                   const QString &picture, const PlacementRule &placement, bool secondPlacement,
-                   QByteArray &record, QString *error);
+// The record of one picture, as append, insert and replace write it: the picture at
+// `picturePath` (1 x 1 black when it is missing) drawn into the palette, with its placement
+// (from `placementPath` when the rule takes placement files; none there: (0, 0)). False with
+// `error` when the placement file cannot be read or the picture is damaged, too large or not a
+// picture. Safe on any thread.
+bool pictureRecord(const PaletteImage &palette, const QString &picturePath,
+                   const QString &placementPath, const PlacementRule &placement,
+                   bool secondPlacement, QByteArray &record, QString *error);
 
 } // namespace addpic

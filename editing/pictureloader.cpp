@@ -14,14 +14,14 @@
 
 namespace {
 
-// Channel masks of a Windows bitmap file with fewer than 8 bits in some channel (16-bit
-// files, bit-field files), nullopt for any other file.
-std::optional<std::array<quint32, 3>> narrowChannelMasks(const QString &path)
+// The bytes a Windows bitmap file's headers are judged by: its file header, its info header up
+// to the compression, and the three channel masks of a bit-field file.
+constexpr qint64 HeadBytes = 66;
+
+// Channel masks of a Windows bitmap file (`h`: its first HeadBytes) with fewer than 8 bits in
+// some channel (16-bit files, bit-field files), nullopt for any other file.
+std::optional<std::array<quint32, 3>> narrowChannelMasks(const QByteArray &h)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray h = f.read(66);
     if (h.size() < 34 || !h.startsWith("BM"))
         return std::nullopt;
     const auto *p = reinterpret_cast<const uchar *>(h.constData());
@@ -84,9 +84,9 @@ struct BitmapClaim
     qint64 needed = -1;
 };
 
-std::optional<BitmapClaim> uncompressedBitmapClaim(QFile &f)
+std::optional<BitmapClaim> uncompressedBitmapClaim(const QByteArray &head)
 {
-    const QByteArray h = f.read(34);
+    const QByteArray h = head.left(34);
     if (h.size() < 26 || !h.startsWith("BM"))
         return std::nullopt;
     const auto *p = reinterpret_cast<const uchar *>(h.constData());
@@ -112,8 +112,8 @@ std::optional<BitmapClaim> uncompressedBitmapClaim(QFile &f)
     // number means a compression of OS/2 bitmaps).
     const bool uncompressed =
         compression == 0 || ((compression == 3 || compression == 6) && (bits == 16 || bits == 32));
-    const bool knownDepth = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 ||
-                            bits == 24 || bits == 32;
+    const bool knownDepth =
+        bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
     BitmapClaim claim;
     claim.size = QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX)));
     if (uncompressed && knownDepth && width > 0 && height > 0)
@@ -152,7 +152,8 @@ LoadedPicture loadPicture(const QString &path)
     }
     // The header is checked before any pixel is read: a forged one must cost nothing, and a
     // file cut short must not come in with black rows where its pixels are missing.
-    if (const auto claim = uncompressedBitmapClaim(file)) {
+    const QByteArray head = file.read(HeadBytes);
+    if (const auto claim = uncompressedBitmapClaim(head)) {
         if (imagelimits::isTooLarge(claim->size.width(), claim->size.height())) {
             result.error = tooLargeMessage(path, claim->size.width(), claim->size.height());
             return result;
@@ -178,8 +179,13 @@ LoadedPicture loadPicture(const QString &path)
         return result;
     }
     // A corrupt header of another format must not make us allocate gigabytes either: the
-    // largest picture taken, as 32-bit pixels, is 256 MiB.
-    QImageReader::setAllocationLimit(300);
+    // largest picture taken, as 32-bit pixels, is 256 MiB. Set once: pictures are loaded on
+    // several threads at a time, and the limit is one for all readers.
+    static const bool allocationLimited = [] {
+        QImageReader::setAllocationLimit(300);
+        return true;
+    }();
+    Q_UNUSED(allocationLimited);
     QImage image = reader.read();
     if (image.isNull()) {
         result.error =
@@ -201,7 +207,7 @@ LoadedPicture loadPicture(const QString &path)
         }
     }
     image.convertTo(QImage::Format_RGB32);
-    if (const auto masks = narrowChannelMasks(path))
+    if (const auto masks = narrowChannelMasks(head))
         widenNarrowChannels(image, *masks);
     result.status = LoadedPicture::Loaded;
     result.image = std::move(image);

@@ -7,12 +7,14 @@
 #include "folderfixture.h"
 #include "mywil.h"
 #include "outpic.h"
+#include "pictureloader.h"
 #include "wilfixture.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <numeric>
 
 using namespace folderfixture;
 
@@ -150,6 +152,8 @@ class TestAddPic : public QObject
     void failureRestores();
     void shortPlacementFile_data();
     void shortPlacementFile();
+    void firstFailureInListOrder_data();
+    void firstFailureInListOrder();
     void refusedWhenCountsDisagree();
     void pixelsOnly();
     void placementsOnly_data();
@@ -166,6 +170,9 @@ void TestAddPic::splice_data()
     QTest::addColumn<int>("end");
     QTest::addColumn<int>("tableStart"); // 1084: the OffSet 4 layout, table at 52
     QTest::newRow("append 3 to 10") << Op::Append << 10 << 3 << 0 << 0 << 48;
+    // Pictures are made on all cores and must still land in the order of the list.
+    QTest::newRow("append 40") << Op::Append << 2 << 40 << 0 << 0 << 48;
+    QTest::newRow("insert 40 before 1") << Op::Insert << 3 << 40 << 1 << 1 << 48;
     QTest::newRow("append, OffSet 4") << Op::Append << 3 << 2 << 0 << 0 << 1084;
     QTest::newRow("insert, OffSet 4") << Op::Insert << 3 << 2 << 1 << 1 << 1084;
     QTest::newRow("append, table at 52") << Op::Append << 4 << 2 << 0 << 0 << 52;
@@ -463,6 +470,49 @@ void TestAddPic::shortPlacementFile()
     QVERIFY(!runOp(wil, op, folder, 1, 3, {}, &error));
     QVERIFY2(error.contains(outpic::placementFileName(shortAt)), qPrintable(error));
     QVERIFY(snapshot(path) == before);
+}
+
+void TestAddPic::firstFailureInListOrder_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::newRow("append") << Op::Append;
+    QTest::newRow("insert") << Op::Insert;
+    QTest::newRow("replace") << Op::Replace;
+}
+
+void TestAddPic::firstFailureInListOrder()
+{
+    // Of a batch made on several threads, the first picture in the list that fails is the one
+    // reported, though later ones fail too and may be read first; nothing behind it is taken.
+    QFETCH(Op, op);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const int count = 40;
+    const QString path = makeSomeLibrary(dir.path(), count, 3);
+    const Folder f = writeFolder(dir.filePath("in"), numberedNames(count), 12);
+    for (int damaged : {13, 29}) {
+        QFile file(QDir(f.path).filePath(f.names[damaged]));
+        QVERIFY(file.resize(100));
+    }
+    writeText(f.path + "/Placements/" + outpic::placementFileName(35), "12\r\n");
+    const QString expected = loadPicture(QDir(f.path).filePath(f.names[13])).error;
+    QVERIFY(!expected.isEmpty());
+    const outpic::PictureFolder folder(f.path);
+    const Pair before = snapshot(path);
+    TWIL wil;
+    QVERIFY(openWil(wil, path));
+    QString error;
+    QList<int> positions;
+    QVERIFY(!runOp(wil, op, folder, 0, count - 1, {}, &error, &positions));
+    QCOMPARE(error, expected);
+    QVERIFY(snapshot(path) == before);
+    // Append reports each record as it is about to be written, insert and replace each one made
+    // (after a first 0): 13 records, those of pictures 0 to 12.
+    QList<int> taken(13);
+    std::iota(taken.begin(), taken.end(), op == Op::Append ? 0 : 1);
+    if (op != Op::Append)
+        taken.prepend(0);
+    QCOMPARE(positions, taken);
 }
 
 void TestAddPic::refusedWhenCountsDisagree()

@@ -88,8 +88,8 @@ void TestPaletteImage::nearestIsExact()
     QFETCH(QVector<QRgb>, table);
     PaletteImage palette(table);
     QRandomGenerator rng(42);
-    // Random colours, each asked twice (the second answer comes from the cache), and the
-    // corners of the colour cube.
+    // Random colours, each asked twice (the second answer from the tables the first made), and
+    // the corners of the colour cube.
     QVector<QRgb> colours{qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 0, 0), qRgb(0, 255, 255)};
     for (int i = 0; i < 20000; ++i)
         colours << (rng.generate() | 0xFF000000u);
