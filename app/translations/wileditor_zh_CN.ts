@@ -215,37 +215,37 @@
         <translation>显示坐标原点</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="679"/>
+        <location filename="../../viewer/mail.cpp" line="689"/>
         <source>打开数据文件</source>
         <translation>打开数据文件</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="680"/>
+        <location filename="../../viewer/mail.cpp" line="690"/>
         <source>数据文件 (*.wil)</source>
         <translation>数据文件 (*.wil)</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="680"/>
+        <location filename="../../viewer/mail.cpp" line="690"/>
         <source>所有文件 (*)</source>
         <translation>所有文件 (*)</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="830"/>
+        <location filename="../../viewer/mail.cpp" line="840"/>
         <source>保存图片</source>
         <translation>保存图片</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="846"/>
+        <location filename="../../viewer/mail.cpp" line="856"/>
         <source>这是当前打开的数据文件本身</source>
         <translation>这是当前打开的数据文件本身</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="855"/>
+        <location filename="../../viewer/mail.cpp" line="865"/>
         <source>图片 %1 无法解码</source>
         <translation>图片 %1 无法解码</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="872"/>
+        <location filename="../../viewer/mail.cpp" line="882"/>
         <source>载入图片</source>
         <translation>载入图片</translation>
     </message>
@@ -559,139 +559,139 @@
 <context>
     <name>TWIL</name>
     <message>
-        <location filename="../../library/mywil.cpp" line="293"/>
+        <location filename="../../library/mywil.cpp" line="294"/>
         <source>%1 %2: it cannot be opened as an image library.</source>
         <translation>%1 %2：无法作为图片数据文件打开。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="312"/>
+        <location filename="../../library/mywil.cpp" line="313"/>
         <source>%1 is not an image library: it is too short to hold the header and the palette.</source>
         <translation>%1 不是图片数据文件：它太短，容不下文件头和调色板。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="333"/>
+        <location filename="../../library/mywil.cpp" line="334"/>
         <source>%1 The library is open for reading only; &quot;wiltool check %2&quot; lists every problem.</source>
         <translation>%1 数据文件以只读方式打开；“wiltool check %2”可列出全部问题。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="389"/>
+        <location filename="../../library/mywil.cpp" line="390"/>
         <source>An edit of %1 was interrupted before it was complete. It has been undone: the library is as it was before that edit.</source>
         <translation>%1 的一次编辑在完成前中断了。它已被撤销：数据文件恢复到那次编辑之前的样子。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="456"/>
+        <location filename="../../library/mywil.cpp" line="466"/>
         <source>The index file %1 is missing.</source>
         <translation>缺少索引文件 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="457"/>
+        <location filename="../../library/mywil.cpp" line="467"/>
         <source>The index file %1 %2.</source>
         <translation>索引文件 %1 %2。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="461"/>
+        <location filename="../../library/mywil.cpp" line="471"/>
         <source>The index file cannot be read: %1</source>
         <translation>无法读取索引文件：%1</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="468"/>
+        <location filename="../../library/mywil.cpp" line="478"/>
         <source>The index file %1 is shorter than its header (%2 bytes).</source>
         <translation>索引文件 %1 比它的文件头（%2 字节）还短。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="574"/>
+        <location filename="../../library/mywil.cpp" line="584"/>
         <source>%1: the image count of the %2 is negative (%3): the pair is inconsistent and cannot be changed.</source>
         <translation>%1：%2的图片数为负数（%3）：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="577"/>
+        <location filename="../../library/mywil.cpp" line="587"/>
         <source>library</source>
         <translation>数据文件</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="578"/>
+        <location filename="../../library/mywil.cpp" line="588"/>
         <source>index</source>
         <translation>索引文件</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="581"/>
+        <location filename="../../library/mywil.cpp" line="591"/>
         <source>%1: the entry of image %2 (%3) lies beyond the end of the library file: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：图片 %2 的索引项（%3）超出了数据文件的末尾：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="588"/>
+        <location filename="../../library/mywil.cpp" line="598"/>
         <source>%1: the library counts %2 images and its index %3: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：数据文件记有 %2 张图片，索引文件记有 %3 张：二者不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="596"/>
+        <location filename="../../library/mywil.cpp" line="606"/>
         <source>The index file %1 holds %2 of the library&apos;s %3 images: the library cannot be changed.</source>
         <translation>索引文件 %1 只有数据文件 %3 张图片中的 %2 张：无法修改数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="603"/>
+        <location filename="../../library/mywil.cpp" line="613"/>
         <source>%1: %2 images cannot fit in a library file of %3 bytes: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：%3 字节的数据文件放不下 %2 张图片：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="610"/>
+        <location filename="../../library/mywil.cpp" line="620"/>
         <source>%1: the library counts no image but holds %2 bytes behind its header and palette: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：数据文件记有 0 张图片，文件头和调色板之后却还有 %2 字节：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="623"/>
+        <location filename="../../library/mywil.cpp" line="633"/>
         <source>%1: the entry of image %2 (%3) points into the header and palette: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：图片 %2 的索引项（%3）指向文件头和调色板之内：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="633"/>
+        <location filename="../../library/mywil.cpp" line="643"/>
         <source>%1: the first record in the file (image %2&apos;s) is at %3, not where the header and palette end (%4): the pair is inconsistent and cannot be changed.</source>
         <translation>%1：文件中的第一条记录（图片 %2 的）位于 %3，而不是文件头和调色板结束处（%4）：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="648"/>
+        <location filename="../../library/mywil.cpp" line="658"/>
         <source>No library is open.</source>
         <translation>没有打开数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="652"/>
+        <location filename="../../library/mywil.cpp" line="662"/>
         <source>%1 is open for reading only: it cannot be changed.</source>
         <translation>%1 以只读方式打开：无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="656"/>
+        <location filename="../../library/mywil.cpp" line="666"/>
         <source>%1: libraries of run-length records cannot be changed.</source>
         <translation>%1：无法修改行程编码记录的数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1192"/>
+        <location filename="../../library/mywil.cpp" line="1224"/>
         <source>The picture is too large for a library record (%1 x %2).</source>
         <translation>图片太大，一条记录放不下（%1 x %2）。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1214"/>
-        <location filename="../../library/mywil.cpp" line="1278"/>
+        <location filename="../../library/mywil.cpp" line="1246"/>
+        <location filename="../../library/mywil.cpp" line="1310"/>
         <source>Too little memory for the picture.</source>
         <translation>内存不足，无法容纳这张图片。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1256"/>
-        <location filename="../../library/mywil.cpp" line="1307"/>
+        <location filename="../../library/mywil.cpp" line="1288"/>
+        <location filename="../../library/mywil.cpp" line="1339"/>
         <source>Image %1 is not in the library (it holds %2).</source>
         <translation>数据文件中没有图片 %1（它共有 %2 张）。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1273"/>
+        <location filename="../../library/mywil.cpp" line="1305"/>
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1318"/>
+        <location filename="../../library/mywil.cpp" line="1350"/>
         <source>The record of image %1 lies outside the library file.</source>
         <translation>图片 %1 的记录位于数据文件之外。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1340"/>
+        <location filename="../../library/mywil.cpp" line="1372"/>
         <source> (the old value could not be put back: the next Open does)</source>
         <translation>（无法恢复原值：下次打开时会恢复）</translation>
     </message>
@@ -717,67 +717,67 @@
 <context>
     <name>addpic</name>
     <message>
-        <location filename="../../editing/addpic.cpp" line="73"/>
+        <location filename="../../editing/addpic.cpp" line="77"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="88"/>
+        <location filename="../../editing/addpic.cpp" line="92"/>
         <source>%1: cannot be opened again</source>
         <translation>%1：无法重新打开</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="140"/>
+        <location filename="../../editing/addpic.cpp" line="143"/>
         <source>%1: a picture of %2 x %3 pixels does not fit a record</source>
         <translation>%1：%2 x %3 像素的图片放不进一条记录</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="230"/>
+        <location filename="../../editing/addpic.cpp" line="281"/>
         <source>%1: no such file</source>
         <translation>%1：文件不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="242"/>
+        <location filename="../../editing/addpic.cpp" line="293"/>
         <source>too many images</source>
         <translation>图片太多</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="270"/>
+        <location filename="../../editing/addpic.cpp" line="321"/>
         <source>%1 (the files could not all be put back as they were: the next Open undoes the edit)</source>
         <translation>%1（文件未能全部恢复原样：下次打开时会撤销这次编辑）</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="292"/>
+        <location filename="../../editing/addpic.cpp" line="340"/>
         <source>%1: the library would grow beyond 2 GB</source>
         <translation>%1：数据文件将超过 2 GB</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="369"/>
+        <location filename="../../editing/addpic.cpp" line="424"/>
         <source>image %1 out of range</source>
         <translation>图片 %1 超出范围</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="382"/>
+        <location filename="../../editing/addpic.cpp" line="437"/>
         <source>images %1-%2 out of range</source>
         <translation>图片 %1-%2 超出范围</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="420"/>
+        <location filename="../../editing/addpic.cpp" line="475"/>
         <source>image %1 cannot be replaced</source>
         <translation>无法替换图片 %1</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="469"/>
+        <location filename="../../editing/addpic.cpp" line="524"/>
         <source>Image %1 is not in the library (it holds %2).</source>
         <translation>数据文件中没有图片 %1（它共有 %2 张）。</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="477"/>
+        <location filename="../../editing/addpic.cpp" line="532"/>
         <source>The record of image %1 lies outside the library file.</source>
         <translation>图片 %1 的记录位于数据文件之外。</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="515"/>
+        <location filename="../../editing/addpic.cpp" line="570"/>
         <source> (the old placements could not all be put back: the next Open does)</source>
         <translation>（原坐标未能全部恢复：下次打开时会恢复）</translation>
     </message>
@@ -836,143 +836,143 @@
 <context>
     <name>fileio</name>
     <message>
-        <location filename="../../library/fileio.cpp" line="81"/>
+        <location filename="../../library/fileio.cpp" line="84"/>
         <source>the disk is full</source>
         <translation>磁盘已满</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="168"/>
+        <location filename="../../library/fileio.cpp" line="171"/>
         <source>%1: cannot be written to the disk (%2)</source>
         <translation>%1：无法写入磁盘（%2）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="195"/>
+        <location filename="../../library/fileio.cpp" line="198"/>
         <source>%1: cannot be replaced</source>
         <translation>%1：无法替换</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="197"/>
-        <location filename="../../library/fileio.cpp" line="438"/>
+        <location filename="../../library/fileio.cpp" line="200"/>
+        <location filename="../../library/fileio.cpp" line="441"/>
         <source>%1: cannot be replaced (%2)</source>
         <translation>%1：无法替换（%2）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="226"/>
+        <location filename="../../library/fileio.cpp" line="229"/>
         <source>%1: the folder cannot be opened</source>
         <translation>%1：无法打开文件夹</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="252"/>
-        <location filename="../../library/fileio.cpp" line="268"/>
+        <location filename="../../library/fileio.cpp" line="255"/>
+        <location filename="../../library/fileio.cpp" line="271"/>
         <source>does not exist</source>
         <translation>不存在</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="254"/>
-        <location filename="../../library/fileio.cpp" line="274"/>
-        <location filename="../../library/fileio.cpp" line="590"/>
-        <location filename="../../library/fileio.cpp" line="704"/>
+        <location filename="../../library/fileio.cpp" line="257"/>
+        <location filename="../../library/fileio.cpp" line="277"/>
+        <location filename="../../library/fileio.cpp" line="643"/>
+        <location filename="../../library/fileio.cpp" line="757"/>
         <source>is a directory</source>
         <translation>是文件夹</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="256"/>
-        <location filename="../../library/fileio.cpp" line="276"/>
-        <location filename="../../library/fileio.cpp" line="596"/>
-        <location filename="../../library/fileio.cpp" line="705"/>
+        <location filename="../../library/fileio.cpp" line="259"/>
+        <location filename="../../library/fileio.cpp" line="279"/>
+        <location filename="../../library/fileio.cpp" line="649"/>
+        <location filename="../../library/fileio.cpp" line="758"/>
         <source>is not a regular file</source>
         <translation>不是普通文件</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="263"/>
+        <location filename="../../library/fileio.cpp" line="266"/>
         <source>is a loop of links</source>
         <translation>是循环的链接</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="267"/>
+        <location filename="../../library/fileio.cpp" line="270"/>
         <source>is a link to a missing file</source>
         <translation>是指向不存在文件的链接</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="270"/>
+        <location filename="../../library/fileio.cpp" line="273"/>
         <source>cannot be reached (%1)</source>
         <translation>无法访问（%1）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="300"/>
+        <location filename="../../library/fileio.cpp" line="303"/>
         <source>%1 is not a regular file</source>
         <translation>%1 不是普通文件</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="334"/>
+        <location filename="../../library/fileio.cpp" line="337"/>
         <source>it is not a folder</source>
         <translation>它不是文件夹</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="336"/>
+        <location filename="../../library/fileio.cpp" line="339"/>
         <source>it is read-only</source>
         <translation>它是只读的</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="348"/>
+        <location filename="../../library/fileio.cpp" line="351"/>
         <source>the reason is unknown</source>
         <translation>原因不明</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="350"/>
+        <location filename="../../library/fileio.cpp" line="353"/>
         <source>No new file can be made in the folder %1 (%2); nothing was changed.</source>
         <translation>无法在文件夹 %1 中建立新文件（%2）；没有任何改动。</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="367"/>
-        <location filename="../../library/fileio.cpp" line="456"/>
+        <location filename="../../library/fileio.cpp" line="370"/>
+        <location filename="../../library/fileio.cpp" line="459"/>
         <source>%1 is a directory</source>
         <translation>%1 是文件夹</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="391"/>
-        <location filename="../../library/fileio.cpp" line="469"/>
+        <location filename="../../library/fileio.cpp" line="394"/>
+        <location filename="../../library/fileio.cpp" line="472"/>
         <source>%1: no file can be made in %2 (%3)</source>
         <translation>%1：无法在 %2 中建立文件（%3）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="528"/>
+        <location filename="../../library/fileio.cpp" line="581"/>
         <source>The disk is full: the edit needs %1 of free space in %2, and only %3 are free.</source>
         <translation>磁盘已满：这次编辑需要 %2 中有 %1 的可用空间，而只有 %3 可用。</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="542"/>
+        <location filename="../../library/fileio.cpp" line="595"/>
         <source> Nothing was changed.</source>
         <translation>没有任何改动。</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="552"/>
+        <location filename="../../library/fileio.cpp" line="605"/>
         <source> (the edit needs %1 of free space in %2)</source>
         <translation>（这次编辑需要 %2 中有 %1 的可用空间）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="592"/>
+        <location filename="../../library/fileio.cpp" line="645"/>
         <source>is a symbolic link</source>
         <translation>是符号链接</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="622"/>
-        <location filename="../../library/fileio.cpp" line="639"/>
+        <location filename="../../library/fileio.cpp" line="675"/>
+        <location filename="../../library/fileio.cpp" line="692"/>
         <source>already exists</source>
         <translation>已经存在</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="641"/>
+        <location filename="../../library/fileio.cpp" line="694"/>
         <source>%1 cannot be made: %2</source>
         <translation>无法建立 %1：%2</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="659"/>
+        <location filename="../../library/fileio.cpp" line="712"/>
         <source>%1 was replaced while it was made</source>
         <translation>%1 在建立过程中被替换了</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="692"/>
+        <location filename="../../library/fileio.cpp" line="745"/>
         <source>%1 is a symbolic link</source>
         <translation>%1 是符号链接</translation>
     </message>
@@ -1085,12 +1085,12 @@
         <translation>%1：文件不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/pictureloader.cpp" line="161"/>
+        <location filename="../../editing/pictureloader.cpp" line="162"/>
         <source>%1 is damaged: its header claims %2 x %3 pixels, and the file holds %4 of the %5 bytes they need</source>
         <translation>%1 已损坏：文件头声称 %2 x %3 像素，而文件只有所需 %5 字节中的 %4 字节</translation>
     </message>
     <message>
-        <location filename="../../editing/pictureloader.cpp" line="186"/>
+        <location filename="../../editing/pictureloader.cpp" line="192"/>
         <source>%1 is damaged or not a picture: %2</source>
         <translation>%1 已损坏或不是图片：%2</translation>
     </message>
@@ -1098,53 +1098,56 @@
 <context>
     <name>recordsplice</name>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="65"/>
+        <location filename="../../library/recordsplice.cpp" line="88"/>
         <source>%1 (the files could not all be put back as they were: the next Open undoes the edit)</source>
         <translation>%1（文件未能全部恢复原样：下次打开时会撤销这次编辑）</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="88"/>
+        <location filename="../../library/recordsplice.cpp" line="111"/>
         <source>Images %1 to %2 are not in the library (it holds %3).</source>
         <translation>数据文件中没有图片 %1 到 %2（它共有 %3 张）。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="96"/>
+        <location filename="../../library/recordsplice.cpp" line="119"/>
         <source>A record without bytes cannot be written.</source>
         <translation>无法写入没有字节的记录。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="116"/>
+        <location filename="../../library/recordsplice.cpp" line="139"/>
         <source>Image %1 shares bytes with the images being replaced.</source>
         <translation>图片 %1 与要替换的图片共用字节。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="124"/>
+        <location filename="../../library/recordsplice.cpp" line="147"/>
         <source>The record of image %1 lies outside the library file.</source>
         <translation>图片 %1 的记录位于数据文件之外。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="134"/>
+        <location filename="../../library/recordsplice.cpp" line="157"/>
         <source>The library would grow beyond 2 GB, which its index cannot address.</source>
         <translation>数据文件将超过 2 GB，索引文件无法指向那么远。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="157"/>
+        <location filename="../../library/recordsplice.cpp" line="180"/>
         <source>The index file %1 is missing.</source>
         <translation>缺少索引文件 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="194"/>
+        <location filename="../../library/recordsplice.cpp" line="251"/>
+        <location filename="../../library/recordsplice.cpp" line="450"/>
         <source>The index file %1 is shorter than its header.</source>
         <translation>索引文件 %1 比它的文件头还短。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="200"/>
-        <location filename="../../library/recordsplice.cpp" line="288"/>
+        <location filename="../../library/recordsplice.cpp" line="257"/>
+        <location filename="../../library/recordsplice.cpp" line="422"/>
+        <location filename="../../library/recordsplice.cpp" line="455"/>
+        <location filename="../../library/recordsplice.cpp" line="486"/>
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="395"/>
+        <location filename="../../library/recordsplice.cpp" line="393"/>
         <source>%1 was changed but cannot be opened again: %2</source>
         <translation>%1 已修改，但无法再次打开：%2</translation>
     </message>
