@@ -281,17 +281,37 @@ void PaletteSearch::map(const QRgb *in, quint8 *out, int count, Memo &memo) cons
     // Cheaper still: the left neighbour, most often of the same colour.
     quint32 last = ~0u;
     quint8 lastIndex = 0;
+    if (memo.bypass) {
+        for (int x = 0; x < count; ++x) {
+            const quint32 c = in[x] & 0xFFFFFFu;
+            if (c != last) {
+                last = c;
+                lastIndex = lookUp(c);
+            }
+            out[x] = lastIndex;
+        }
+        return;
+    }
+    int probes = 0, hits = 0;
     for (int x = 0; x < count; ++x) {
         const quint32 c = in[x] & 0xFFFFFFu;
         if (c != last) {
             last = c;
             const quint32 slot = (c * 2654435761u) >> (32 - Memo::Bits);
+            ++probes;
             if (memo.keys[slot] != c) {
                 memo.keys[slot] = c;
                 memo.answers[slot] = lookUp(c);
+            } else {
+                ++hits;
             }
             lastIndex = memo.answers[slot];
         }
         out[x] = lastIndex;
     }
+    // Judged on the first few thousand colours of a picture.
+    memo.probes += probes;
+    memo.hits += hits;
+    if (memo.probes >= 4096 && memo.hits * 8 < memo.probes)
+        memo.bypass = true;
 }

@@ -41,6 +41,11 @@ class PaletteSearch
         static constexpr int Bits = 12;
         quint32 keys[1 << Bits];
         quint8 answers[1 << Bits];
+        // A picture whose colours seldom come back (a photo) stops asking the memo: the probe
+        // would cost more than it saves.
+        int probes = 0;
+        int hits = 0;
+        bool bypass = false;
         Memo();
     };
     // out[i] = nearest(in[i]) for i < count. One memo to a thread.
