@@ -131,11 +131,33 @@ RecordInfo inspectHeader(const char *h, qint64 offset, qint64 end, int offSet)
     return info;
 }
 
+// fileio::readAt without moving the file position where the system allows it: one call per
+// fetch instead of a seek and a read.
+bool readBytes(QFileDevice &f, qint64 pos, char *dst, qint64 len)
+{
+#ifdef Q_OS_UNIX
+    if ((f.openMode() & QIODevice::Unbuffered) && f.handle() >= 0 && pos >= 0 && len >= 0) {
+        qint64 done = 0;
+        while (done < len) {
+            const ssize_t n =
+                ::pread(f.handle(), dst + done, size_t(len - done), off_t(pos + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+#endif
+    return fileio::readAt(f, pos, dst, len);
+}
+
 RecordInfo inspectAt(QFileDevice &f, qint64 offset, qint64 end, int offSet)
 {
     char h[kHeaderBytes] = {};
     if (offset < 0 || end - offset < 8 ||
-        !fileio::readAt(f, offset, h, qMin<qint64>(end - offset, kHeaderBytes))) {
+        !readBytes(f, offset, h, qMin<qint64>(end - offset, kHeaderBytes))) {
         RecordInfo info;
         info.offset = offset;
         return info;
@@ -152,7 +174,7 @@ RecordInfo inspectRunLength(QFileDevice &f, qint64 offset, qint64 fileSize)
         return info;
     }
     char h[17];
-    if (offset + 17 > fileSize || !fileio::readAt(f, offset, h, 17))
+    if (offset + 17 > fileSize || !readBytes(f, offset, h, 17))
         return info;
     const qint64 words = s32(h + 13);
     info.extent = fileSize - offset;
@@ -173,27 +195,6 @@ void defaultNotify(const QString &text)
     qWarning().noquote() << text;
 }
 
-// fileio::readAt without moving the file position where the system allows it: one call per
-// fetch instead of a seek and a read.
-bool readBytes(QFile &f, qint64 pos, char *dst, qint64 len)
-{
-#ifdef Q_OS_UNIX
-    if ((f.openMode() & QIODevice::Unbuffered) && f.handle() >= 0 && pos >= 0 && len >= 0) {
-        qint64 done = 0;
-        while (done < len) {
-            const ssize_t n =
-                ::pread(f.handle(), dst + done, size_t(len - done), off_t(pos + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        return true;
-    }
-#endif
-    return fileio::readAt(f, pos, dst, len);
-}
 
 } // namespace
 
@@ -1066,7 +1067,12 @@ bool TWIL::decodeWholeBlock(const RecordInfo &info, int index)
     if (!d.whole.inflate(payload, payloadBytes, d.sequence.data(), sequenceBytes, &produced))
         return false;
 
-    QImage image(w, h, QImage::Format_RGB16);
+    // Every byte of every row is written below, so the memory of the picture before, when no
+    // one else holds it, serves again: a large image is then not mapped and faulted in anew.
+    QImage image = m_bitmap.size() == QSize(w, h) && m_bitmap.format() == QImage::Format_RGB16 &&
+                           m_bitmap.isDetached()
+                       ? std::move(m_bitmap)
+                       : QImage(w, h, QImage::Format_RGB16);
     if (image.isNull())
         return false;
     // Only the first width x height pixels of the sequence are the image's.

@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <charconv>
+#include <cstdio>
+#include <utility>
+
 namespace wiltool {
 namespace {
 
@@ -109,6 +113,53 @@ std::optional<LoadedPicture> pictureArg(Session &session, const QString &path, i
     return picture;
 }
 
+// Tab-separated lines of numbers (and an optional word between them) into stdout, through a
+// buffer of its own.
+class ListingWriter
+{
+  public:
+    ListingWriter() { m_buffer.reserve(kFlushAt + 1024); }
+    ~ListingWriter() { flush(); }
+
+    void row(std::initializer_list<qint64> numbers, const char *word = nullptr,
+             std::initializer_list<qint64> after = {}, const QByteArray &tail = {})
+    {
+        bool first = true;
+        for (const qint64 v : numbers)
+            number(v, std::exchange(first, false));
+        if (word) {
+            m_buffer.append('\t').append(word);
+            for (const qint64 v : after)
+                number(v, false);
+        }
+        if (!tail.isEmpty())
+            m_buffer.append('\t').append(tail);
+        m_buffer.append('\n');
+        if (m_buffer.size() >= kFlushAt)
+            flush();
+    }
+
+    void flush()
+    {
+        std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout);
+        m_buffer.clear();
+    }
+
+  private:
+    static constexpr qsizetype kFlushAt = 64 * 1024;
+
+    void number(qint64 v, bool first)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        if (!first)
+            m_buffer.append('\t');
+        m_buffer.append(digits, end - digits);
+    }
+
+    QByteArray m_buffer;
+};
+
 int runInfo(const QStringList &args)
 {
     const ParsedArgs p =
@@ -128,29 +179,26 @@ int runInfo(const QStringList &args)
     const bool verify = p.has(QStringLiteral("--verify"));
     if (!p.has(QStringLiteral("--list")) && !verify)
         return Ok;
+    // A listing runs to a line per image of libraries of 100,000: the lines are made as bytes
+    // and written in large pieces, not formatted and converted one by one.
+    ListingWriter lines;
     for (int n = 0; n < wil.ImageCount(); ++n) {
         const RecordInfo info = wil.inspectRecord(n);
         const qint64 offset = wil.Offsets.value(n);
         if (info.hasPixels() && imagelimits::isTooLarge(info.width, info.height)) {
-            out(QStringLiteral("%1\ttoo large\t%2\t%3").arg(n).arg(offset).arg(
-                imagelimits::tooLargeText(info.width, info.height)));
+            lines.row({n}, "too large", {offset},
+                      imagelimits::tooLargeText(info.width, info.height).toUtf8());
             continue;
         }
         // The listing reads headers only; inflating every image is what --verify is for.
         if (!isStructurallyDecodable(info) || (verify && !session.verify(n, info))) {
-            out(QStringLiteral("%1\tundecodable\t%2").arg(n).arg(offset));
+            lines.row({n}, "undecodable", {offset});
             continue;
         }
         // Without pixels the component keeps the placement of an earlier image; the record's
         // own pair is the one that belongs to this image.
         const bool empty = !info.hasPixels();
-        out(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
-                .arg(n)
-                .arg(empty ? 0 : info.width)
-                .arg(empty ? 0 : info.height)
-                .arg(info.px)
-                .arg(info.py)
-                .arg(offset));
+        lines.row({n, empty ? 0 : info.width, empty ? 0 : info.height, info.px, info.py, offset});
     }
     return Ok;
 }
