@@ -372,6 +372,47 @@ bool replaceFilePosix(const QString &path, const QByteArray &data, QString *erro
     };
     if (fileName.isEmpty())
         return isDirectory();
+    // Where nothing stands under the name yet (a fresh export), the file is made there at once
+    // with O_EXCL, which follows no link, even a dangling one: a rename would only cost a
+    // call and a second name per file. Whatever stands there already takes the way below.
+    const QByteArray targetName = QFile::encodeName(path);
+    if (const int direct =
+            ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                   0666);
+        direct >= 0) {
+        const auto failed = [&](const QString &why) {
+            ::close(direct);
+            ::unlink(targetName.constData());
+            if (error)
+                *error = why;
+            return false;
+        };
+        if (!data.isEmpty() && !allowed(Op::Write, path, error))
+            return failed(error ? *error : QString());
+        for (qsizetype done = 0; done < data.size();) {
+            const ssize_t n = ::write(direct, data.constData() + done, size_t(data.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int why = n < 0 ? errno : ENOSPC;
+                return failed(QStringLiteral("%1/%2: %3").arg(folder, fileName,
+                                                              isFullDiskError(why)
+                                                                  ? fullDiskWords()
+                                                                  : systemReason(why)));
+            }
+            done += n;
+        }
+        if (::close(direct) != 0) {
+            const int why = errno;
+            ::unlink(targetName.constData());
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(name, isFullDiskError(why)
+                                                                ? fullDiskWords()
+                                                                : systemReason(why));
+            return false;
+        }
+        return true;
+    }
     // A new name is made with O_EXCL: whatever stands there, nothing is opened through it.
     // Hidden, and not ending in the target's extension, so no reader takes it for one of its
     // files.
@@ -432,7 +473,7 @@ bool replaceFilePosix(const QString &path, const QByteArray &data, QString *erro
         ::unlink(tempName.constData());
         return false;
     }
-    if (std::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (std::rename(tempName.constData(), targetName.constData()) != 0) {
         const int why = errno;
         ::unlink(tempName.constData());
         if (why == EISDIR)

@@ -65,9 +65,11 @@ QString folderRefusesWrites(const QString &folder);
 // (`fallback` when the system says nothing more precise).
 QString folderRefusal(const QString &folder, const QString &fallback);
 
-// Writes a whole file by way of a new file in the same folder, renamed over `path`: whatever
-// stands at `path` (a link, a file of another owner) is replaced, never written through. A
-// directory at `path` is refused. Not flushed to the disk: for files that can be made again.
+// Writes a whole file: made in place with O_EXCL|O_NOFOLLOW where nothing stands at `path`,
+// else by way of a new file in the same folder renamed over `path`, so that whatever stands
+// there (a link, even a dangling one, a file of another owner) is replaced, never written
+// through. A directory at `path` is refused. Not flushed to the disk: for files that can be
+// made again (a process killed while it writes a new file may leave that file short).
 bool replaceFile(const QString &path, const QByteArray &data, QString *error);
 
 // Whether a new file renamed over `path` would be, to everyone who uses it, the old file with
