@@ -2,6 +2,8 @@
 //
 //   build/bench/bench_library
 //
+// (nine interleaved repetitions of each benchmark unless --benchmark_repetitions is given)
+//
 // Full decode (LoadBitmap: seek, read, inflate, into the RGB565 bitmap) is measured against a
 // bare inflate of the same pixel blocks, by the whole-buffer inflater the component uses and by
 // zlib's streaming inflate, and against the same decode on zlib alone, all in the same run. The
@@ -9,6 +11,7 @@
 // at least 85%), as a multiple of the decoder on zlib (target: at least 1.5), and the time to
 // open a library whose index holds 100,000 entries (target: under 20 ms).
 
+#include "benchlibrary.h"
 #include "mywil.h"
 #include "samplelibrary.h"
 #include "wilfixture.h"
@@ -22,7 +25,9 @@
 #include <libdeflate.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -41,7 +46,7 @@ struct Picture
 struct Fixtures
 {
     QTemporaryDir dir;
-    QString decodeLibrary; // image 0: 96 x 128 sprite, image 1: 800 x 600 scene
+    QString decodeLibrary; // one image per picture below
     QString bigLibrary;    // 100,000 small sprites
     std::vector<Picture> pictures;
 
@@ -49,6 +54,9 @@ struct Fixtures
     {
         pictures.push_back({"sprite 96x128", sample::walker(96, 128, 1, 1), {}});
         pictures.push_back({"image 800x600", sample::scene(800, 600), {}});
+        // The walker above deflates to a twelfth, where a game's sprites take about a fifth,
+        // as those of the export race (bench/compare.sh) do.
+        pictures.push_back({"sprite 96x128 at 5:1", benchlibrary::gameSprite(96, 128, 5), {}});
         wilfixture::LibraryBuilder b;
         for (Picture &p : pictures) {
             const QByteArray record = wilfixture::compressedRecord(p.image, -10, -20);
@@ -176,10 +184,10 @@ void BM_Open100k(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_FullDecode)->Arg(0)->Arg(1);
-BENCHMARK(BM_FullDecodeZlib)->Arg(0)->Arg(1);
-BENCHMARK(BM_RawInflate)->Arg(0)->Arg(1);
-BENCHMARK(BM_RawWholeInflate)->Arg(0)->Arg(1);
+BENCHMARK(BM_FullDecode)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_FullDecodeZlib)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_RawInflate)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_RawWholeInflate)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_Open100k)->Unit(benchmark::kMillisecond);
 
 // Google Benchmark 1.8 replaced the error flag of a run by a skip state.
@@ -259,6 +267,21 @@ class SummaryReporter : public benchmark::ConsoleReporter
 
 int main(int argc, char **argv)
 {
+    // On a shared machine the speed drifts within a run: unless told otherwise, every benchmark
+    // runs nine times in a random order among the others, so that a decode and its anchors
+    // meet the same drift, and the medians are compared.
+    std::vector<char *> args(argv, argv + argc);
+    static char repetitions[] = "--benchmark_repetitions=9";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char minTime[] = "--benchmark_min_time=0.1";
+    const bool told = std::any_of(args.begin() + 1, args.end(), [](const char *a) {
+        return std::strncmp(a, "--benchmark_repetitions", 23) == 0;
+    });
+    if (!told)
+        args.insert(args.begin() + 1, {repetitions, interleave, minTime});
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

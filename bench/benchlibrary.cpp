@@ -12,6 +12,39 @@
 
 namespace benchlibrary {
 
+int clampByte(int v)
+{
+    return std::clamp(v, 0, 255);
+}
+
+QImage gameSprite(int width, int height, quint32 seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(0, 0, 0));
+    Lcg noise(seed);
+    const int hue = int(seed * 47 % 360);
+    const int cx = width / 2 + noise.next(7) - 3, cy = height / 2;
+    const int rx = std::max(width * 40 / 100, 2), ry = std::max(height * 46 / 100, 2);
+    QColor base = QColor::fromHsv(hue, 170, 255);
+    const int br = base.red(), bg = base.green(), bb = base.blue();
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            // Inside the ellipse when d < 1024 (d in 1/1024ths).
+            const int dx = (x - cx) * 32 / rx, dy = (y - cy) * 32 / ry;
+            const int d = dx * dx + dy * dy;
+            if (d >= 1024 - noise.next(64))
+                continue;
+            const int light = 90 + (1024 - d) * 165 / 1024 - (dx + dy) * 2;
+            const int texture = ((x * 7 + y * 13 + int(seed)) % 5) * 4 + noise.next(10);
+            const int v = std::max(light - texture, 24);
+            line[x] = qRgb(clampByte(br * v / 255), clampByte(bg * v / 255),
+                           clampByte(bb * v / 255));
+        }
+    }
+    return image;
+}
+
 QVector<QRgb> gamePalette()
 {
     QVector<QRgb> table{qRgb(0, 0, 0),      qRgb(128, 0, 0),     qRgb(0, 128, 0),

@@ -9,6 +9,27 @@
 
 namespace benchlibrary {
 
+// Deterministic noise; std::rand differs between C libraries.
+class Lcg
+{
+  public:
+    explicit Lcg(quint32 seed) : m_state(seed * 2654435761u + 1) {}
+    int next(int bound) // 0 .. bound - 1
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return int((m_state >> 8) % quint32(bound));
+    }
+
+  private:
+    quint32 m_state;
+};
+
+int clampByte(int v);
+
+// A figure on black, lit from the top left, with cloth and edge noise: deflate takes such
+// sprites to about a fifth, as it does a game's own.
+QImage gameSprite(int width, int height, quint32 seed);
+
 // 256 colours like a game palette: system colours, then ramps of many hues and greys.
 QVector<QRgb> gamePalette();
 

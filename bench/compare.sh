@@ -122,13 +122,19 @@ fi
 "$fixtures" mixed "$work/mixed"
 
 # Runs job $1 $runs times on each side, alternating who goes first so that a drift of the
-# machine favours neither; after the first run the two sides' outputs are compared. The job is
-# the functions $1_prep (untimed), $1_wiltool, $1_peer and $1_compare. Leaves the times in
-# wt and pt.
+# machine favours neither. An untimed round of both sides comes first, and their outputs are
+# compared there: on a virtual machine, memory the guest has never touched is slow to get
+# from the host, and whichever side first grows the files in tmpfs beyond what was written
+# before would pay for it. The job is the functions $1_prep (untimed), $1_wiltool, $1_peer and
+# $1_compare. Leaves the times in wt and pt.
 race() {
   local job=$1 i
   wt=() pt=()
-  echo "== $job: $runs run(s) each"
+  echo "== $job: $runs run(s) each, after an untimed one"
+  "${job}_prep"
+  timed "$work/$job-w.out" "${job}_wiltool" >/dev/null
+  timed "$work/$job-p.out" "${job}_peer" >/dev/null
+  "${job}_compare"
   for ((i = 1; i <= runs; i++)); do
     "${job}_prep"
     if ((i % 2)); then
@@ -138,7 +144,6 @@ race() {
       pt+=("$(timed "$work/$job-p.out" "${job}_peer")")
       wt+=("$(timed "$work/$job-w.out" "${job}_wiltool")")
     fi
-    ((i > 1)) || "${job}_compare"
     echo "run $i: wiltool ${wt[-1]} s, peer ${pt[-1]} s"
   done
 }

@@ -28,74 +28,24 @@
 
 namespace {
 
-// Deterministic noise; std::rand differs between C libraries.
-class Lcg
-{
-  public:
-    explicit Lcg(quint32 seed) : m_state(seed * 2654435761u + 1) {}
-    int next(int bound) // 0 .. bound - 1
-    {
-        m_state = m_state * 1664525u + 1013904223u;
-        return int((m_state >> 8) % quint32(bound));
-    }
-
-  private:
-    quint32 m_state;
-};
-
-int clampByte(int v)
-{
-    return std::clamp(v, 0, 255);
-}
-
-// A figure on black, lit from the top left, with cloth and edge noise: deflate takes such
-// sprites to about a fifth, as it does a game's own.
-QImage spriteImage(int width, int height, quint32 seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(qRgb(0, 0, 0));
-    Lcg noise(seed);
-    const int hue = int(seed * 47 % 360);
-    const int cx = width / 2 + noise.next(7) - 3, cy = height / 2;
-    const int rx = std::max(width * 40 / 100, 2), ry = std::max(height * 46 / 100, 2);
-    QColor base = QColor::fromHsv(hue, 170, 255);
-    const int br = base.red(), bg = base.green(), bb = base.blue();
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            // Inside the ellipse when d < 1024 (d in 1/1024ths).
-            const int dx = (x - cx) * 32 / rx, dy = (y - cy) * 32 / ry;
-            const int d = dx * dx + dy * dy;
-            if (d >= 1024 - noise.next(64))
-                continue;
-            const int light = 90 + (1024 - d) * 165 / 1024 - (dx + dy) * 2;
-            const int texture = ((x * 7 + y * 13 + int(seed)) % 5) * 4 + noise.next(10);
-            const int v = std::max(light - texture, 24);
-            line[x] = qRgb(clampByte(br * v / 255), clampByte(bg * v / 255),
-                           clampByte(bb * v / 255));
-        }
-    }
-    return image;
-}
-
 // A screen-sized picture of ground and sky (a map tile or a title), smooth with grain.
 QImage largeImage(int width, int height, quint32 seed)
 {
     QImage image(width, height, QImage::Format_RGB32);
-    Lcg noise(seed + 7777);
+    benchlibrary::Lcg noise(seed + 7777);
     const int horizon = height / 3 + int(seed % 5) * 20;
     for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const int grain = noise.next(16);
             if (y < horizon)
-                line[x] = qRgb(clampByte(60 + y * 80 / horizon + grain / 3),
-                               clampByte(90 + y * 90 / horizon + grain / 3),
-                               clampByte(200 - y * 40 / horizon + grain / 3));
+                line[x] = qRgb(benchlibrary::clampByte(60 + y * 80 / horizon + grain / 3),
+                               benchlibrary::clampByte(90 + y * 90 / horizon + grain / 3),
+                               benchlibrary::clampByte(200 - y * 40 / horizon + grain / 3));
             else {
                 const int band = ((x / 16 + y / 12 + int(seed)) % 7) * 9;
-                line[x] = qRgb(clampByte(70 + band + grain), clampByte(90 + band / 2 + grain),
-                               clampByte(40 + grain / 2));
+                line[x] = qRgb(benchlibrary::clampByte(70 + band + grain), benchlibrary::clampByte(90 + band / 2 + grain),
+                               benchlibrary::clampByte(40 + grain / 2));
             }
         }
     }
@@ -113,11 +63,11 @@ struct Pool
 Pool spritePool(int count)
 {
     Pool pool;
-    Lcg sizes(12345);
+    benchlibrary::Lcg sizes(12345);
     for (int i = 0; i < count; ++i) {
         const int w = 24 + sizes.next(137), h = 32 + sizes.next(161);
         const QByteArray r = benchlibrary::compressedRecord(
-            spriteImage(w, h, quint32(i)), qint16(sizes.next(120) - 60), qint16(-sizes.next(150)));
+            benchlibrary::gameSprite(w, h, quint32(i)), qint16(sizes.next(120) - 60), qint16(-sizes.next(150)));
         pool.raw += qint64(w) * h * 2;
         pool.stored += r.size() - 16;
         pool.records << r;
@@ -188,16 +138,16 @@ QByteArray placementText(int px, int py)
 QImage photo(int width, int height, quint32 seed)
 {
     QImage image(width, height, QImage::Format_RGB888);
-    Lcg noise(seed * 31 + 5);
+    benchlibrary::Lcg noise(seed * 31 + 5);
     const int r0 = noise.next(192), g0 = noise.next(192), b0 = noise.next(192);
     const int sx = 1 + noise.next(3), sy = 1 + noise.next(3);
     for (int y = 0; y < height; ++y) {
         uchar *line = image.scanLine(y);
         for (int x = 0; x < width; ++x) {
             const int wave = ((x * sx + y * sy + int(seed)) % 64) - 32;
-            line[3 * x] = uchar(clampByte(r0 + x * 90 / width + wave + noise.next(65) - 32));
-            line[3 * x + 1] = uchar(clampByte(g0 + y * 90 / height - wave + noise.next(65) - 32));
-            line[3 * x + 2] = uchar(clampByte(b0 + (x + y) * 45 / (width + height) * 2 +
+            line[3 * x] = uchar(benchlibrary::clampByte(r0 + x * 90 / width + wave + noise.next(65) - 32));
+            line[3 * x + 1] = uchar(benchlibrary::clampByte(g0 + y * 90 / height - wave + noise.next(65) - 32));
+            line[3 * x + 2] = uchar(benchlibrary::clampByte(b0 + (x + y) * 45 / (width + height) * 2 +
                                               noise.next(65) - 32));
         }
     }
@@ -269,7 +219,7 @@ QByteArray pixelSequence(int w, int h, quint32 seed)
 {
     const int w4 = 4 * ((8 * w + 31) / 32);
     QByteArray s(qsizetype(w4) * h * 2, '\0');
-    Lcg noise(seed);
+    benchlibrary::Lcg noise(seed);
     for (qsizetype i = 0; i < s.size(); i += 2)
         qToLittleEndian<quint16>(quint16(1 + noise.next(65535)), s.data() + i);
     return s;
@@ -342,8 +292,8 @@ int writeMixed(const QString &dir)
     // Beyond the image limit.
     records << rawCompressed(9000, 2, 1, 1, 8, 0, deflated(QByteArray(36000, '\0')));
     // Two ordinary sprites to close.
-    records << benchlibrary::compressedRecord(spriteImage(37, 50, 1), -18, -49);
-    records << benchlibrary::compressedRecord(spriteImage(64, 64, 2), -32, -60);
+    records << benchlibrary::compressedRecord(benchlibrary::gameSprite(37, 50, 1), -18, -49);
+    records << benchlibrary::compressedRecord(benchlibrary::gameSprite(64, 64, 2), -32, -60);
     const QString path =
         benchlibrary::writeLibrary(dir, benchlibrary::gamePalette(), int(records.size()),
                                    [&](int i) { return records[i]; });
@@ -357,7 +307,7 @@ int writeMixed(const QString &dir)
 int writeEditLibrary(const QString &dir, qint64 megabytes)
 {
     QByteArray record = header8(96, 128, 0, 0);
-    QImage figure = spriteImage(96, 128, 5);
+    QImage figure = benchlibrary::gameSprite(96, 128, 5);
     record.reserve(8 + 96 * 128);
     for (int y = 127; y >= 0; --y) {
         const auto *line = reinterpret_cast<const QRgb *>(figure.constScanLine(y));
