@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "editorhost.h"
 #include "integertext.h"
+#include "libraryedit.h"
 #include "mywil.h"
 #include "pickedfield.h"
 #include "pictureloader.h"
@@ -111,16 +112,14 @@ void TFormaddone::suiButton2Click()
     setBusy(true);
     TWIL &wil = m_host.wil();
     m_error.clear();
-    const bool ok = Rabtnadd->isChecked() ? appendOnePicture(wil, picture.image, px, py, &m_error)
-                                          : InSert(picture.image, px, py, m_host.currentImage());
-    // Read the count and offsets afresh, whatever happened.
-    const QString fileName = wil.FileName;
-    wil.Close();
-    wil.FileName = fileName;
-    try {
-        wil.Open();
-    } catch (const WilError &) {
-    }
+    const bool ok = LibraryEdit::run(
+        wil,
+        [&](QString *error) {
+            return Rabtnadd->isChecked()
+                       ? appendOnePicture(wil, picture.image, px, py, error)
+                       : InSert(picture.image, px, py, m_host.currentImage());
+        },
+        &m_error);
     setBusy(false);
     m_host.showResult(ok, addonemsg::done(), addonemsg::failed(), m_error);
     accept();

@@ -3,6 +3,7 @@
 #include "editjournal.h"
 #include "fileio.h"
 #include "libraryedit.h"
+#include "libraryopen.h"
 #include "mywil.h"
 #include "orderedbatch.h"
 #include "paletteimage.h"
@@ -81,16 +82,11 @@ bool folderStillThere(const outpic::PictureFolder &folder, QString *error)
 // Close and open again, so that count, offsets and header are read afresh.
 bool reopen(TWIL &wil, QString *error)
 {
-    wil.Close();
-    try {
-        wil.Open();
-    } catch (const WilError &e) {
-        setError(error, e.message());
-        return false;
-    }
-    if (!wil.isOpen()) {
-        setError(error, QCoreApplication::translate("addpic", "%1: cannot be opened again")
-                            .arg(native(wil.FileName)));
+    if (QString thrown; !reopenLibraryFile(wil, &thrown)) {
+        setError(error, !thrown.isEmpty()
+                            ? thrown
+                            : QCoreApplication::translate("addpic", "%1: cannot be opened again")
+                                  .arg(native(wil.FileName)));
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "addpic.h"
 #include "dialogs.h"
 #include "editorhost.h"
+#include "libraryedit.h"
 #include "mywil.h"
 #include "pickedfield.h"
 
@@ -202,12 +203,17 @@ bool TFormadd::runPlan(const addpic::Request &request, bool failureKeepsWindowOp
     suiProgressBar1->setValue(0);
     suiProgressBar1->show();
     QString error;
-    const bool ok = addpic::run(
-        wil, plan,
-        [this](int position, int maximum) {
-            suiProgressBar1->setRange(0, std::max(maximum, 1));
-            suiProgressBar1->setValue(position);
-            QCoreApplication::processEvents();
+    const bool ok = LibraryEdit::run(
+        wil,
+        [&](QString *runError) {
+            return addpic::run(
+                wil, plan,
+                [this](int position, int maximum) {
+                    suiProgressBar1->setRange(0, std::max(maximum, 1));
+                    suiProgressBar1->setValue(position);
+                    QCoreApplication::processEvents();
+                },
+                runError);
         },
         &error);
     m_error = error;

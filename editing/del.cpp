@@ -3,6 +3,7 @@
 #include "fileio.h"
 #include "integertext.h"
 #include "libraryedit.h"
+#include "libraryopen.h"
 #include "mywil.h"
 #include "pairswap.h"
 #include "recordsplice.h"
@@ -47,14 +48,7 @@ bool copyRange(QFile &source, qint64 from, qint64 to, QFile &dest, qint64 destPo
 
 void reopen(TWIL &wil, const QString &fileName, QString *error)
 {
-    wil.Close();
-    wil.FileName = fileName;
-    try {
-        wil.Open();
-    } catch (const WilError &e) {
-        if (error)
-            *error = e.message();
-    }
+    openLibraryFile(wil, fileName, OpenMode::Editing, error);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "del.h"
 #include "editorhost.h"
+#include "libraryedit.h"
 #include "mywil.h"
 
 #include <QCoreApplication>
@@ -84,7 +85,10 @@ void TFormdel::suiButton2Click()
 
     setBusy(true);
     m_error.clear();
-    const bool ok = RabtnDel->isChecked() ? Del(begin, end) : Del1(begin, end);
+    const bool ok = LibraryEdit::run(
+        wil,
+        [&](QString *) { return RabtnDel->isChecked() ? Del(begin, end) : Del1(begin, end); },
+        &m_error);
     setBusy(false);
     m_host.showLibraryAsItIs();
     m_host.showResult(ok, delmsg::done(), delmsg::failed(), m_error);

@@ -4,6 +4,7 @@
 #include "extractrec.h"
 #include "fileio.h"
 #include "libraryedit.h"
+#include "libraryopen.h"
 #include "mywil.h"
 #include "outpic.h"
 #include "pairswap.h"
@@ -147,16 +148,11 @@ bool createLibrary(const NewLibraryOptions &options, TWIL *openLibrary, QString 
         TWIL wil;
         QString notice;
         wil.setNotifier([&notice](const QString &text) { notice = text; });
-        wil.FileName = newLibrary;
-        try {
-            wil.Open();
-        } catch (const WilError &e) {
-            return failWith(error, e.message());
-        }
-        if (!wil.isOpen())
+        if (QString thrown; !openLibraryFile(wil, newLibrary, OpenMode::Editing, &thrown))
             return failWith(
                 error,
-                notice.isEmpty()
+                !thrown.isEmpty() ? thrown
+                : notice.isEmpty()
                     ? QCoreApplication::translate("new", "%1: cannot be opened").arg(newLibrary)
                     : notice);
         if (!fillLibrary(wil, options, folder, error, progress))
@@ -173,11 +169,7 @@ bool createLibrary(const NewLibraryOptions &options, TWIL *openLibrary, QString 
         openLibrary->Close();
     const bool swapped = replaceLibraryPair(newLibrary, library, newIndex, index, work, error);
     if (replacing) {
-        openLibrary->FileName = openName;
-        try {
-            openLibrary->Open();
-        } catch (const WilError &) {
-        }
+        openLibraryFile(*openLibrary, openName);
         if (replacedOpen)
             *replacedOpen = true;
     }

@@ -1,5 +1,6 @@
 #include "libraryedit.h"
 
+#include "libraryopen.h"
 #include "mywil.h"
 
 #include <QCoreApplication>
@@ -67,16 +68,8 @@ bool LibraryEdit::begin(QString *error)
         if (m_wil.pairChangedSinceRead()) {
             m_outermost = false;
             // Read again under the lock, so that what the user sees next is the pair as it is.
-            const bool readOnly = m_wil.isReadOnly();
-            m_wil.Close();
-            m_wil.FileName = m_path;
-            try {
-                if (readOnly)
-                    m_wil.OpenReadOnly();
-                else
-                    m_wil.Open();
-            } catch (const WilError &) {
-            }
+            openLibraryFile(m_wil, m_path,
+                            m_wil.isReadOnly() ? OpenMode::ReadingOnly : OpenMode::Editing);
             m_lock.release();
             if (error)
                 *error = changedMessage(m_path);
@@ -85,4 +78,19 @@ bool LibraryEdit::begin(QString *error)
     }
     pauseForTests();
     return true;
+}
+
+bool LibraryEdit::run(TWIL &wil, const std::function<bool(QString *error)> &body, QString *error)
+{
+    // A component with nothing open has nothing to read again (its name may be a library that
+    // failed to open).
+    const bool wasOpen = wil.isOpen();
+    bool ok = false;
+    {
+        LibraryEdit edit(wil);
+        ok = edit.begin(error) && body(error);
+    }
+    if (wasOpen)
+        reopenLibraryFile(wil);
+    return ok;
 }

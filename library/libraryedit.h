@@ -19,10 +19,16 @@
 //
 // Edits made of smaller edits (a window's operation calling the component's write methods)
 // nest: the inner ones find the lock held and the pair already proven.
+//
+// A window or a command runs a whole edit with LibraryEdit::run, which also reads the pair
+// afresh when the edit is over, whatever happened, so that what is shown next is the files as
+// they are.
 
 #include "editlock.h"
 
 #include <QString>
+
+#include <functional>
 
 class TWIL;
 
@@ -35,6 +41,11 @@ class LibraryEdit
     LibraryEdit &operator=(const LibraryEdit &) = delete;
 
     bool begin(QString *error);
+
+    // begin(), then `body`; once the lock is let go, the component opens its file again (in the
+    // mode it had). The result is the edit's: reading afresh cannot undo what was written, and a
+    // library that no longer opens shows as closed.
+    static bool run(TWIL &wil, const std::function<bool(QString *error)> &body, QString *error);
 
     // The refusal when another program changed the pair since the component read it.
     static QString changedMessage(const QString &libraryPath);

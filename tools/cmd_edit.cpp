@@ -4,6 +4,8 @@
 
 #include "addone.h"
 #include "del.h"
+#include "libraryedit.h"
+#include "libraryopen.h"
 #include "mywil.h"
 #include "new.h"
 #include "pictureloader.h"
@@ -43,8 +45,13 @@ int rangeCommand(const char *name, const QStringList &args, bool remove)
     if (refusal != RangeRefusal::None)
         return fail(delmsg::badNumber());
     QString error;
-    const bool ok = remove ? Del(wil, range->first, range->second, &error)
-                           : Del1(wil, range->first, range->second, &error);
+    const bool ok = LibraryEdit::run(
+        wil,
+        [&](QString *runError) {
+            return remove ? Del(wil, range->first, range->second, runError)
+                          : Del1(wil, range->first, range->second, runError);
+        },
+        &error);
     if (!ok)
         return fail(QStringLiteral("%1 (%2)").arg(delmsg::failed(), error));
     out(QStringLiteral("images: %1").arg(wil.ImageCount()));
@@ -90,12 +97,16 @@ int runAdd(const QStringList &args)
 
     QString error;
     const int at = insertAt ? std::min(*insertAt, wil.ImageCount()) : wil.ImageCount();
-    const bool ok = insertAt ? insertOnePicture(wil, picture.image, xy.first, xy.second, at, &error)
-                             : appendOnePicture(wil, picture.image, xy.first, xy.second, &error);
+    const bool ok = LibraryEdit::run(
+        wil,
+        [&](QString *runError) {
+            return insertAt
+                       ? insertOnePicture(wil, picture.image, xy.first, xy.second, at, runError)
+                       : appendOnePicture(wil, picture.image, xy.first, xy.second, runError);
+        },
+        &error);
     if (!ok)
         return fail(QStringLiteral("%1 (%2)").arg(addonemsg::failed(), error));
-    wil.Close();
-    wil.Open();
     out(QStringLiteral("image: %1").arg(at));
     return Ok;
 }
@@ -123,8 +134,7 @@ int runCreate(const QStringList &args)
     if (!createLibrary(options, nullptr, &error))
         return fail(QStringLiteral("%1 (%2)").arg(newmsg::failed(), error));
     TWIL wil;
-    wil.FileName = options.libraryPath;
-    wil.Open();
+    openLibraryFile(wil, options.libraryPath);
     out(QStringLiteral("images: %1").arg(wil.ImageCount()));
     return Ok;
 }

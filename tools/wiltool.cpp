@@ -2,6 +2,7 @@
 
 #include "editlock.h"
 #include "integertext.h"
+#include "libraryopen.h"
 #include "mywil.h"
 
 #include <QDir>
@@ -76,15 +77,11 @@ int openLibrary(TWIL &wil, const QString &path, bool forEditing)
     }
     QStringList notices;
     wil.setNotifier([&notices](const QString &text) { notices << text; });
-    wil.FileName = path;
-    try {
-        if (forEditing)
-            wil.Open();
-        else
-            wil.OpenReadOnly();
-    } catch (const WilError &e) {
-        notices << e.message();
-    }
+    if (QString thrown; !openLibraryFile(wil, path,
+                                         forEditing ? OpenMode::Editing : OpenMode::ReadingOnly,
+                                         &thrown) &&
+                        !thrown.isEmpty())
+        notices << thrown;
     // A pair that does not hold together refuses the edit in the reason's own words; the
     // notice of its opening for reading only would say the same again.
     if (forEditing && wil.isOpen() && !wil.inconsistency().isEmpty()) {
