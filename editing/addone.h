@@ -2,6 +2,7 @@
 // Adding one picture to the open library: appended behind the last image, or inserted before
 // an image. Callers reopen the component afterwards (Close, then Open).
 
+#include "editmessages.h"
 #include "progress.h"
 
 #include <QImage>
@@ -9,20 +10,6 @@
 
 class TWIL;
 
-namespace addonemsg {
-inline QString noPicture()
-{
-    return QStringLiteral("请选择要添加图片文件!");
-}
-inline QString done()
-{
-    return QStringLiteral("加入图片成功！");
-}
-inline QString failed()
-{
-    return QStringLiteral("加入图片失败！");
-}
-} // namespace addonemsg
 
 // A null `picture` stands for a picture without pixels (a picture file of length 0).
 

@@ -9,6 +9,7 @@
 // file's position. Append, insert and replace leave both files exactly as they were when they
 // fail.
 
+#include "editmessages.h"
 #include "inputrefusal.h"
 #include "integertext.h"
 #include "outpic.h"
@@ -66,36 +67,6 @@ struct Plan
     int end = -1;
     PlacementRule placement;
 };
-
-// Messages of the batch window, also printed by the command line.
-inline QString msgNoFolder()
-{
-    return QStringLiteral("请输入图片所在路径!");
-}
-inline QString msgBadFormat()
-{
-    return QStringLiteral("请输入正确的格式");
-}
-inline QString msgTooFewPictures()
-{
-    return QStringLiteral("图片数目不够！");
-}
-inline QString msgImportDone()
-{
-    return QStringLiteral("批量导入成功");
-}
-inline QString msgImportFailed()
-{
-    return QStringLiteral("批量导入失败");
-}
-inline QString labelPictureFolder()
-{
-    return QStringLiteral("图片所在文件夹：");
-}
-inline QString labelPlacementFolder()
-{
-    return QStringLiteral("坐标所在文件夹：");
-}
 
 // The window's checks, in its order for each mode: a folder chosen, the folder still there
 // (listed), the range (start and end image numbers of the library, end not below start),

@@ -1,6 +1,7 @@
 #pragma once
 // Removing a range of images from the open library, or blanking it.
 
+#include "editmessages.h"
 #include "progress.h"
 
 #include <QString>
@@ -8,20 +9,6 @@
 
 class TWIL;
 
-namespace delmsg {
-inline QString badNumber()
-{
-    return QStringLiteral("请输入正确的编号");
-}
-inline QString done()
-{
-    return QStringLiteral("删除成功");
-}
-inline QString failed()
-{
-    return QStringLiteral("删除失败");
-}
-} // namespace delmsg
 
 // Which number of a typed range was refused (the window puts the focus on that field).
 enum class RangeRefusal

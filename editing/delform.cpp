@@ -72,11 +72,11 @@ void TFormdel::suiButton2Click()
     int end = 0;
     switch (checkRange(editBegin->text(), EditEnd->text(), count, &begin, &end)) {
     case RangeRefusal::Begin:
-        m_host.showErrMessage(delmsg::badNumber());
+        m_host.showErrMessage(editmsg::badNumber());
         editBegin->setFocus();
         return;
     case RangeRefusal::End:
-        m_host.showErrMessage(delmsg::badNumber());
+        m_host.showErrMessage(editmsg::badNumber());
         EditEnd->setFocus();
         return;
     case RangeRefusal::None:

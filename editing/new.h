@@ -1,6 +1,7 @@
 #pragma once
 // Creating a new library from a picture folder, starting from the two embedded templates.
 
+#include "editmessages.h"
 #include "integertext.h"
 #include "progress.h"
 
@@ -8,24 +9,6 @@
 
 class TWIL;
 
-namespace newmsg {
-inline QString noFolder()
-{
-    return QStringLiteral("请输入图片所在路径!");
-}
-inline QString noFileName()
-{
-    return QStringLiteral("请输入新建数据文件名!");
-}
-inline QString done()
-{
-    return QStringLiteral("建立新文件成功!");
-}
-inline QString failed()
-{
-    return QStringLiteral("建立新文件失败!");
-}
-} // namespace newmsg
 
 struct NewLibraryOptions
 {

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "editorhost.h"
 #include "mywil.h"
+#include "namedwidget.h"
 #include "new.h"
 #include "pickedfield.h"
 
@@ -16,14 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-template <typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-} // namespace
 
 TFormnew::TFormnew(EditorHost &host, QWidget *parent) : BusyDialog(parent), m_host(host)
 {
@@ -113,7 +106,7 @@ void TFormnew::suiButton2Click()
     if (isBusy())
         return;
     if (EditPicPath->text().isEmpty()) {
-        m_host.showErrMessage(newmsg::noFolder());
+        m_host.showErrMessage(editmsg::noPictureFolder());
         return;
     }
     if (EditFileName->text().isEmpty()) {

@@ -178,20 +178,20 @@ InputRefusal checkExportInput(const TWIL &wil, std::optional<qint32> begin,
                               std::optional<qint32> end, const QString &folder, ExportRange &range)
 {
     if (!wil.isOpen())
-        return InputRefusal::refused(msgOpenLibraryFirst());
+        return InputRefusal::refused(outpicmsg::openLibraryFirst());
     if (!begin)
-        return InputRefusal::refused(msgBadNumber(), QStringLiteral("editBegin"));
+        return InputRefusal::refused(editmsg::badNumber(), QStringLiteral("editBegin"));
     if (!end)
-        return InputRefusal::refused(msgBadNumber(), QStringLiteral("EditEnd"));
+        return InputRefusal::refused(editmsg::badNumber(), QStringLiteral("EditEnd"));
     ExportRange r{std::max(*begin, 0), *end};
     if (r.end >= wil.ImageCount())
         r.end = wil.ImageCount() - 1;
     // An end just below the beginning is an empty range (as for an empty library); one further
     // below is a mistyped range.
     if (qint64(r.end) < qint64(r.begin) - 1)
-        return InputRefusal::refused(msgBadNumber(), QStringLiteral("EditEnd"));
+        return InputRefusal::refused(editmsg::badNumber(), QStringLiteral("EditEnd"));
     if (folder.isEmpty())
-        return InputRefusal::refused(msgNoExportFolder());
+        return InputRefusal::refused(outpicmsg::noExportFolder());
     range = r;
     return {};
 }

@@ -7,6 +7,7 @@
 //     folder/000007.bmp              image 7, a 16-bit RGB565 Windows bitmap
 //     folder/Placements/000007.txt   "px" CR LF "py" CR LF
 
+#include "editmessages.h"
 #include "inputrefusal.h"
 #include "progress.h"
 
@@ -110,42 +111,6 @@ private:
 
 // The order of the picture list.
 bool picturesInOrder(const QString &a, const QString &b);
-
-// Messages of the export window, also printed by the command line.
-inline QString msgOpenLibraryFirst()
-{
-    return QStringLiteral("请先打开wil文件！");
-}
-inline QString msgBadNumber()
-{
-    return QStringLiteral("请输入正确的编号");
-}
-inline QString msgNoExportFolder()
-{
-    return QStringLiteral("请输入导出的位置！");
-}
-inline QString msgExportDone()
-{
-    return QStringLiteral("批量导出图片成功！");
-}
-
-// The second line of a finished export's message when some images could not be decoded: how
-// many, and the numbers of the first ten of them. Empty when there are none.
-inline QString undecodableNote(const QList<int> &images)
-{
-    if (images.isEmpty())
-        return {};
-    constexpr int kListed = 10;
-    QStringList numbers;
-    for (int n : images.first(qMin(images.size(), kListed)))
-        numbers << QString::number(n);
-    QString note = QStringLiteral("%1 张图片无法读取，已导出为空文件：%2")
-                       .arg(images.size())
-                       .arg(numbers.join(QStringLiteral(", ")));
-    if (images.size() > kListed)
-        note += QStringLiteral(" 及另外 %1 张").arg(images.size() - kListed);
-    return note;
-}
 
 struct ExportRange
 {

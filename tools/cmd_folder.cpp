@@ -127,7 +127,7 @@ int importCommand(const QStringList &args)
     const int before = wil.ImageCount();
     QString error;
     if (!addpic::run(wil, plan, {}, &error))
-        return fail(error.isEmpty() ? addpic::msgImportFailed() : error);
+        return fail(error.isEmpty() ? addpicmsg::importFailed() : error);
     switch (plan.source) {
     case addpic::Source::PicturesAndPlacements:
         out(QStringLiteral("%1 image(s) before, %2 now").arg(before).arg(wil.ImageCount()));

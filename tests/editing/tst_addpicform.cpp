@@ -156,7 +156,7 @@ void TestAddPicForm::initialState()
     QCOMPARE(form.editBegin->text(), QStringLiteral("0"));
     QCOMPARE(form.EditEnd->text(), QStringLiteral("0"));
     QCOMPARE(form.editxy->text(), QStringLiteral("0,0"));
-    QCOMPARE(form.Label1->text(), addpic::labelPictureFolder());
+    QCOMPARE(form.Label1->text(), addpicmsg::labelPictureFolder());
     QVERIFY(form.EditPicPath->isReadOnly());
 }
 
@@ -168,7 +168,7 @@ void TestAddPicForm::buttonStates_data()
     // GroupBoxxy.
     QTest::addColumn<QString>("enabled");
     QTest::addColumn<QString>("label");
-    const QString pictures = addpic::labelPictureFolder();
+    const QString pictures = addpicmsg::labelPictureFolder();
     QTest::newRow("initial") << QStringList{} << "RabtnAdd"
                              << "--- ++ +" << pictures;
     QTest::newRow("insert") << QStringList{"RabtnInsert"} << "RabtnInsert"
@@ -180,7 +180,7 @@ void TestAddPicForm::buttonStates_data()
     QTest::newRow("pictures only") << QStringList{"RabtnPic"} << "RabtnReplace"
                                    << "+++ -- -" << pictures;
     QTest::newRow("placements only") << QStringList{"Rabtnxy"} << "RabtnReplace"
-                                     << "+++ -- +" << addpic::labelPlacementFolder();
+                                     << "+++ -- +" << addpicmsg::labelPlacementFolder();
     QTest::newRow("back to pictures and placements")
         << QStringList{"Rabtnxy", "RabtnAll"} << "RabtnReplace"
         << "+++ ++ +" << pictures;
@@ -216,24 +216,24 @@ void TestAddPicForm::refusals_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
-    const QString number = outpic::msgBadNumber();
-    const QString format = addpic::msgBadFormat();
+    const QString number = editmsg::badNumber();
+    const QString format = editmsg::badFormat();
     const QStringList insert{"RabtnInsert"}, replace{"RabtnReplace"}, pic{"RabtnPic"},
         xy{"Rabtnxy"}, xyFixed{"Rabtnxy", "suiRadioButton2"};
-    addRefusal("append, no folder", {}, "", "0", "0", addpic::msgNoFolder(), "");
+    addRefusal("append, no folder", {}, "", "0", "0", editmsg::noPictureFolder(), "");
     addRefusal("insert, begin invalid", insert, "in", "x", "7", number, "editBegin");
     addRefusal("insert, begin negative", insert, "in", "-1", "7", number, "editBegin");
     addRefusal("insert, begin past the last", insert, "in", "8", "7", number, "editBegin");
     // The end field is disabled in insert mode, so it cannot take the focus.
     addRefusal("insert, end still checked", insert, "in", "2", "8", number, "");
     addRefusal("replace, end below begin", replace, "in", "3", "2", number, "EditEnd");
-    addRefusal("replace, too few pictures", replace, "in", "0", "3", addpic::msgTooFewPictures(),
+    addRefusal("replace, too few pictures", replace, "in", "0", "3", addpicmsg::tooFewPictures(),
                "EditEnd");
-    addRefusal("pictures only, no folder", pic, "", "0", "1", addpic::msgNoFolder(), "");
+    addRefusal("pictures only, no folder", pic, "", "0", "1", editmsg::noPictureFolder(), "");
     addRefusal("pictures only, end invalid", pic, "in", "0", "", number, "EditEnd");
-    addRefusal("pictures only, too few", pic, "in", "1", "4", addpic::msgTooFewPictures(),
+    addRefusal("pictures only, too few", pic, "in", "1", "4", addpicmsg::tooFewPictures(),
                "EditEnd");
-    addRefusal("placements only, no folder", xy, "", "0", "1", addpic::msgNoFolder(), "");
+    addRefusal("placements only, no folder", xy, "", "0", "1", editmsg::noPictureFolder(), "");
     addRefusal("placements only, begin invalid", xy, "placements", "$", "1", format, "editBegin");
     addRefusal("placements only, end past the last", xyFixed, "", "0", "8", format, "EditEnd");
 }
@@ -253,7 +253,7 @@ void TestAddPicForm::refusals()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.suiButton2->click();
     // The refusal, then the failed run's report: both in the error box.
-    QCOMPARE(m_host->errorTexts(), (QStringList{message, addpic::msgImportFailed()}));
+    QCOMPARE(m_host->errorTexts(), (QStringList{message, addpicmsg::importFailed()}));
     // The focus is on the field when the report of the run follows the error box.
     QCOMPARE(m_host->focusAtMessage.size(), 2);
     if (!focus.isEmpty())
@@ -297,7 +297,7 @@ void TestAddPicForm::runs()
     form.show();
     form.suiButton2->click();
     QCOMPARE(m_host->errorTexts(), QStringList());
-    QCOMPARE(m_host->infoTexts(), QStringList{addpic::msgImportDone()});
+    QCOMPARE(m_host->infoTexts(), QStringList{addpicmsg::importDone()});
     QVERIFY(!form.isVisible());
     QCOMPARE(form.EditPicPath->text(), QString());
     QVERIFY(form.suiProgressBar1->isHidden());
@@ -326,7 +326,7 @@ void TestAddPicForm::failedAppendReportsFailure()
     QCOMPARE(m_host->infoTexts(), QStringList());
     // The window's own words first, then why, in the error box.
     QCOMPARE(m_host->errorTexts().size(), 1);
-    QCOMPARE(m_host->errorTexts()[0].section(u'\n', 0, 0), addpic::msgImportFailed());
+    QCOMPARE(m_host->errorTexts()[0].section(u'\n', 0, 0), addpicmsg::importFailed());
     QVERIFY(m_host->errorTexts()[0].section(u'\n', 1).contains(QStringLiteral("injected failure")));
     QVERIFY(!form.isVisible());
     QVERIFY(same(snapshotOf(m_library), before));
@@ -385,7 +385,7 @@ void TestAddPicForm::noSecondStartWhileRunning()
         form, [&] { return form.suiButton2->isEnabled() || form.RabtnAll->isEnabled(); });
     QVERIFY(running.seen);
     QVERIFY(!running.probed); // no control enabled
-    QCOMPARE(m_host->infoTexts(), QStringList{addpic::msgImportDone()});
+    QCOMPARE(m_host->infoTexts(), QStringList{addpicmsg::importDone()});
     QCOMPARE(readLibrary(m_library).wilCount, 11);
 }
 

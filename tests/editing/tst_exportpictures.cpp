@@ -326,10 +326,10 @@ void TestExportPictures::refusals_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
-    const QString bad = outpic::msgBadNumber();
+    const QString bad = editmsg::badNumber();
     QTest::newRow("no library") << false << "0"
                                 << "0"
-                                << "x" << outpic::msgOpenLibraryFirst() << "" << 0 << 0;
+                                << "x" << outpicmsg::openLibraryFirst() << "" << 0 << 0;
     QTest::newRow("begin with a trailing blank") << true << "5 "
                                                  << "0"
                                                  << "x" << bad << "editBegin" << 0 << 0;
@@ -344,7 +344,7 @@ void TestExportPictures::refusals_data()
                                     << "x" << bad << "EditEnd" << 0 << 0;
     QTest::newRow("no folder") << true << "0"
                                << "1"
-                               << "" << outpic::msgNoExportFolder() << "" << 0 << 0;
+                               << "" << outpicmsg::noExportFolder() << "" << 0 << 0;
     QTest::newRow("clamped") << true << "-5"
                              << "100"
                              << "x"

@@ -110,9 +110,9 @@ void TestOutpicForm::refusals_data()
     QTest::addColumn<bool>("folder");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
-    const QString bad = outpic::msgBadNumber();
+    const QString bad = editmsg::badNumber();
     QTest::newRow("no library") << false << "0"
-                                << "4" << true << outpic::msgOpenLibraryFirst() << "";
+                                << "4" << true << outpicmsg::openLibraryFirst() << "";
     QTest::newRow("begin invalid") << true << "5 "
                                    << "4" << true << bad << "editBegin";
     QTest::newRow("begin empty") << true << ""
@@ -122,7 +122,7 @@ void TestOutpicForm::refusals_data()
     QTest::newRow("range reversed") << true << "4"
                                     << "2" << true << bad << "EditEnd";
     QTest::newRow("no folder") << true << "0"
-                               << "4" << false << outpic::msgNoExportFolder() << "";
+                               << "4" << false << outpicmsg::noExportFolder() << "";
 }
 
 void TestOutpicForm::refusals()
@@ -164,7 +164,7 @@ void TestOutpicForm::exportsAndCloses()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.suiButton2->click();
     QCOMPARE(m_host->errorTexts(), QStringList());
-    QCOMPARE(m_host->infoTexts(), QStringList{outpic::msgExportDone()});
+    QCOMPARE(m_host->infoTexts(), QStringList{outpicmsg::exportDone()});
     QVERIFY(!form.isVisible());
     QVERIFY(form.suiProgressBar1->isHidden());
     QCOMPARE(outpic::PictureFolder(out).pictures().size(), 5);
@@ -210,7 +210,7 @@ void TestOutpicForm::undecodableImagesAreCounted()
     form.suiButton2->click();
     QCOMPARE(m_host->errorTexts(), QStringList());
     const QString expected =
-        note.isEmpty() ? outpic::msgExportDone() : outpic::msgExportDone() + u'\n' + note;
+        note.isEmpty() ? outpicmsg::exportDone() : outpicmsg::exportDone() + u'\n' + note;
     QCOMPARE(m_host->infoTexts(), QStringList{expected});
 }
 
@@ -246,7 +246,7 @@ void TestOutpicForm::noSecondStartWhileRunning()
         form, [&] { return form.suiButton2->isEnabled() && form.editBegin->isEnabled(); });
     QVERIFY(running.seen);
     QVERIFY(!running.probed); // start disabled
-    QCOMPARE(m_host->infoTexts(), QStringList{outpic::msgExportDone()});
+    QCOMPARE(m_host->infoTexts(), QStringList{outpicmsg::exportDone()});
     QVERIFY(!form.isVisible());
 }
 

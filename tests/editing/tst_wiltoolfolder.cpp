@@ -40,7 +40,7 @@ void TestWiltoolFolder::commands_data()
     QTest::addColumn<QString>("stderrText");
     QTest::addColumn<int>("count");    // the library's count afterwards
     QTest::addColumn<int>("exported"); // bitmaps in OUT afterwards, -1: OUT must not exist
-    const QString number = outpic::msgBadNumber();
+    const QString number = editmsg::badNumber();
     QTest::newRow("export all into a new folder")
         << QStringList{"export", "LIB", "OUT"} << 0 << "" << 6 << 6;
     QTest::newRow("export a range")
