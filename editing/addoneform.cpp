@@ -6,6 +6,7 @@
 #include "integertext.h"
 #include "libraryedit.h"
 #include "mywil.h"
+#include "namedwidget.h"
 #include "pickedfield.h"
 #include "pictureloader.h"
 
@@ -20,14 +21,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-template <typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-} // namespace
 
 TFormaddone::TFormaddone(EditorHost &host, QWidget *parent) : BusyDialog(parent), m_host(host)
 {
