@@ -5,9 +5,9 @@
 #include "editorhost.h"
 #include "libraryedit.h"
 #include "mywil.h"
+#include "namedwidget.h"
 #include "pickedfield.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -20,16 +20,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-template <typename W, typename... Args> W *named(const char *name, Args &&...args)
-{
-    auto *w = new W(std::forward<Args>(args)...);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-} // namespace
-
-TFormadd::TFormadd(EditorHost &host, QWidget *parent) : QDialog(parent), m_host(host)
+TFormadd::TFormadd(EditorHost &host, QWidget *parent) : BusyDialog(parent), m_host(host)
 {
     setObjectName(QStringLiteral("Formadd"));
     setWindowTitle(tr("批量导入图片"));
@@ -45,7 +36,7 @@ TFormadd::TFormadd(EditorHost &host, QWidget *parent) : QDialog(parent), m_host(
     modes->addWidget(RabtnPic);
     modes->addWidget(Rabtnxy);
 
-    Label1 = named<QLabel>("Label1", addpic::labelPictureFolder(), m_controls);
+    Label1 = named<QLabel>("Label1", addpicmsg::labelPictureFolder(), m_controls);
     EditPicPath = named<QLineEdit>("EditPicPath", m_controls);
     makePickedField(EditPicPath, tr("用“...”按钮选择文件夹"));
     EditPicPath->setMinimumWidth(260);
@@ -139,7 +130,7 @@ void TFormadd::RabtnPicClick()
               static_cast<QWidget *>(RabtnReplace), static_cast<QWidget *>(EditPicPath),
               static_cast<QWidget *>(suiButton1), static_cast<QWidget *>(GroupBoxxy)})
             w->setEnabled(true);
-        Label1->setText(addpic::labelPictureFolder());
+        Label1->setText(addpicmsg::labelPictureFolder());
         return;
     }
     suiGroupBox2->setEnabled(true);
@@ -150,9 +141,9 @@ void TFormadd::RabtnPicClick()
     RabtnReplace->setEnabled(true);
     if (Rabtnxy->isChecked()) {
         GroupBoxxy->setEnabled(true);
-        Label1->setText(addpic::labelPlacementFolder());
+        Label1->setText(addpicmsg::labelPlacementFolder());
     } else {
-        Label1->setText(addpic::labelPictureFolder());
+        Label1->setText(addpicmsg::labelPictureFolder());
         GroupBoxxy->setEnabled(false);
     }
 }
@@ -225,7 +216,7 @@ bool TFormadd::runPlan(const addpic::Request &request, bool failureKeepsWindowOp
 bool TFormadd::AddAll()
 {
     if (EditPicPath->text().isEmpty())
-        return refuse(InputRefusal::refused(addpic::msgNoFolder()));
+        return refuse(InputRefusal::refused(editmsg::noPictureFolder()));
     QCoreApplication::processEvents();
     // Append, insert and replace put both files back when they fail: the failure is reported
     // as the run's result.
@@ -246,16 +237,14 @@ bool TFormadd::AddXy()
 
 void TFormadd::suiButton2Click()
 {
-    if (m_running)
+    if (isBusy())
         return;
-    m_running = true;
+    setBusy(true);
     m_stayOpen = false;
     m_focusField.clear();
     m_error.clear();
-    m_controls->setEnabled(false);
     const bool ok = RabtnAll->isChecked() ? AddAll() : RabtnPic->isChecked() ? AddPic() : AddXy();
-    m_controls->setEnabled(true);
-    m_running = false;
+    setBusy(false);
     if (!m_focusField.isEmpty())
         if (auto *field = findChild<QWidget *>(m_focusField))
             field->setFocus();
@@ -264,21 +253,12 @@ void TFormadd::suiButton2Click()
     m_host.showLibraryAsItIs();
     if (m_stayOpen)
         return;
-    m_host.showResult(ok, addpic::msgImportDone(), addpic::msgImportFailed(), m_error);
+    m_host.showResult(ok, addpicmsg::importDone(), addpicmsg::importFailed(), m_error);
     EditPicPath->clear();
     close();
 }
 
-void TFormadd::reject()
+QList<QWidget *> TFormadd::busyControls() const
 {
-    if (!m_running)
-        QDialog::reject();
-}
-
-void TFormadd::closeEvent(QCloseEvent *event)
-{
-    if (m_running)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
+    return {m_controls};
 }

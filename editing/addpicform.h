@@ -3,7 +3,7 @@
 // their placements (appended, inserted or in place of a range), as pixels only, or as
 // placements only.
 
-#include <QDialog>
+#include "busydialog.h"
 
 class EditorHost;
 class QGroupBox;
@@ -17,7 +17,7 @@ namespace addpic {
 struct Request;
 }
 
-class TFormadd : public QDialog
+class TFormadd : public BusyDialog
 {
     Q_OBJECT
 public:
@@ -46,8 +46,6 @@ public:
     QPushButton *suiButton2; // run
     QPushButton *suiButton3; // close
 
-    bool isRunning() const { return m_running; }
-
 public slots:
     void suiButton1Click();
     void suiButton2Click();
@@ -61,10 +59,9 @@ public slots:
     bool AddPic();
     bool AddXy();
 
-    void reject() override;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    QList<QWidget *> busyControls() const override;
 
 private:
     addpic::Request request() const;
@@ -73,7 +70,6 @@ private:
 
     EditorHost &m_host;
     QWidget *m_controls;
-    bool m_running = false;
     // Set when a file or folder problem was reported: the window then stays open.
     bool m_stayOpen = false;
     QString m_focusField; // objectName of the field a refusal puts the focus on

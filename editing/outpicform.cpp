@@ -7,7 +7,6 @@
 #include "outpic.h"
 #include "pickedfield.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -18,7 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFormout::TFormout(EditorHost &host, QWidget *parent) : QDialog(parent), m_host(host)
+TFormout::TFormout(EditorHost &host, QWidget *parent) : BusyDialog(parent), m_host(host)
 {
     setObjectName(QStringLiteral("Formout"));
     setWindowTitle(tr("批量导出图片"));
@@ -89,7 +88,7 @@ void TFormout::refuse(const InputRefusal &refusal)
 
 void TFormout::suiButton2Click()
 {
-    if (m_running)
+    if (isBusy())
         return;
     QCoreApplication::processEvents();
     TWIL &wil = m_host.wil();
@@ -104,8 +103,7 @@ void TFormout::suiButton2Click()
     QCoreApplication::processEvents();
 
     // Nothing here may start the export again while it runs; repaints still happen.
-    m_running = true;
-    m_controls->setEnabled(false);
+    setBusy(true);
     suiProgressBar1->setRange(0, std::max(range.end - range.begin + 1, 1));
     suiProgressBar1->setValue(0);
     suiProgressBar1->show();
@@ -119,30 +117,20 @@ void TFormout::suiButton2Click()
             QCoreApplication::processEvents();
         },
         &error, &undecodable);
-    m_controls->setEnabled(true);
-    m_running = false;
+    setBusy(false);
     suiProgressBar1->hide();
     if (!ok) {
         m_host.showErrMessage(error);
         return;
     }
     // A picture written as an empty file is not an export the user can take for whole.
-    const QString note = outpic::undecodableNote(undecodable);
-    m_host.showMessage(note.isEmpty() ? outpic::msgExportDone()
-                                      : outpic::msgExportDone() + u'\n' + note);
+    const QString note = outpicmsg::undecodableNote(undecodable);
+    m_host.showMessage(note.isEmpty() ? outpicmsg::exportDone()
+                                      : outpicmsg::exportDone() + u'\n' + note);
     close();
 }
 
-void TFormout::reject()
+QList<QWidget *> TFormout::busyControls() const
 {
-    if (!m_running)
-        QDialog::reject();
-}
-
-void TFormout::closeEvent(QCloseEvent *event)
-{
-    if (m_running)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
+    return {m_controls};
 }

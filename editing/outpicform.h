@@ -1,7 +1,7 @@
 #pragma once
 // The batch export window: writes a range of the open library's images into a picture folder.
 
-#include <QDialog>
+#include "busydialog.h"
 
 class EditorHost;
 class QLineEdit;
@@ -9,7 +9,7 @@ class QProgressBar;
 class QPushButton;
 struct InputRefusal;
 
-class TFormout : public QDialog
+class TFormout : public BusyDialog
 {
     Q_OBJECT
 public:
@@ -24,22 +24,18 @@ public:
     QPushButton *suiButton2; // start
     QPushButton *suiButton3; // close
 
-    bool isRunning() const { return m_running; }
-
 public slots:
     void suiButton1Click();
     void suiButton2Click();
     void suiButton3Click();
 
-    void reject() override;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    QList<QWidget *> busyControls() const override;
 
 private:
     void refuse(const InputRefusal &refusal);
 
     EditorHost &m_host;
     QWidget *m_controls;
-    bool m_running = false;
 };

@@ -107,7 +107,7 @@ template <typename Form, typename Probe> WhileRunning startAndProbe(Form &form, 
     QTimer timer;
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, &timer, [&] {
-        if (!form.isRunning() || result.seen)
+        if (!form.isBusy() || result.seen)
             return;
         result.seen = true;
         result.probed = probe();
