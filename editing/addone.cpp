@@ -2,38 +2,15 @@
 
 #include "libraryedit.h"
 #include "mywil.h"
+#include "operationerror.h"
 #include "paletteimage.h"
 #include "recordsplice.h"
 
 #include <QCoreApplication>
 
-namespace {
-
-bool failWith(QString *error, const QString &why)
-{
-    if (error)
-        *error = why;
-    return false;
-}
-
-bool refuseUnlessWritable(const TWIL &wil, QString *error)
-{
-    if (!wil.isOpen())
-        return failWith(error, QCoreApplication::translate("addone", "no library is open"));
-    // A pair that does not hold together is open for reading only for that reason.
-    if (!wil.inconsistency().isEmpty())
-        return failWith(error, wil.inconsistency());
-    if (wil.isReadOnly())
-        return failWith(error,
-                        QCoreApplication::translate("addone", "%1 is read-only").arg(wil.FileName));
-    return true;
-}
-
-} // namespace
-
 bool appendOnePicture(TWIL &wil, const QImage &picture, qint16 px, qint16 py, QString *error)
 {
-    if (!refuseUnlessWritable(wil, error))
+    if (!wil.canEdit(error))
         return false;
     const bool ok = picture.isNull() ? wil.AddEmpty() : wil.AddBitmap(picture, px, py);
     return ok || failWith(error, wil.errorString());
@@ -42,7 +19,7 @@ bool appendOnePicture(TWIL &wil, const QImage &picture, qint16 px, qint16 py, QS
 bool insertOnePicture(TWIL &wil, const QImage &picture, qint16 px, qint16 py, int at,
                       QString *error, const ProgressFn &progress)
 {
-    if (!refuseUnlessWritable(wil, error))
+    if (!wil.canEdit(error))
         return false;
     LibraryEdit edit(wil);
     if (!edit.begin(error))

@@ -5,6 +5,7 @@
 #include "libraryedit.h"
 #include "libraryopen.h"
 #include "mywil.h"
+#include "operationerror.h"
 #include "orderedbatch.h"
 #include "paletteimage.h"
 #include "pictureloader.h"
@@ -29,12 +30,6 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
-
 QByteArray int32Bytes(qint32 value)
 {
     QByteArray bytes(4, Qt::Uninitialized);
@@ -50,8 +45,7 @@ bool loadedOrMissing(const QString &path, QImage &image, QString *error)
 {
     const LoadedPicture loaded = loadPicture(path);
     if (loaded.status == LoadedPicture::Unreadable && QFileInfo::exists(path)) {
-        setError(error, loaded.error);
-        return false;
+        return failWith(error, loaded.error);
     }
     image = loaded.status == LoadedPicture::Loaded  ? loaded.image
             : loaded.status == LoadedPicture::Empty ? QImage()
@@ -59,35 +53,24 @@ bool loadedOrMissing(const QString &path, QImage &image, QString *error)
     return true;
 }
 
-bool checkWritable(const TWIL &wil, QString *error)
-{
-    QString why;
-    if (wil.canEdit(&why))
-        return true;
-    setError(error, why);
-    return false;
-}
-
 // The folder was read when the window checked the input; it may have gone since.
 bool folderStillThere(const outpic::PictureFolder &folder, QString *error)
 {
     if (QFileInfo(folder.path()).isDir())
         return true;
-    setError(
+    return failWith(
         error,
         QCoreApplication::translate("addpic", "%1: no such folder").arg(native(folder.path())));
-    return false;
 }
 
 // Close and open again, so that count, offsets and header are read afresh.
 bool reopen(TWIL &wil, QString *error)
 {
     if (QString thrown; !reopenLibraryFile(wil, &thrown)) {
-        setError(error, !thrown.isEmpty()
+        return failWith(error, !thrown.isEmpty()
                             ? thrown
                             : QCoreApplication::translate("addpic", "%1: cannot be opened again")
                                   .arg(native(wil.FileName)));
-        return false;
     }
     return true;
 }
@@ -124,8 +107,7 @@ bool pictureRecord(const PaletteImage &palette, const QString &picturePath,
             break;
         case outpic::PlacementFile::TooShort:
         case outpic::PlacementFile::Unreadable:
-            setError(error, file.error);
-            return false;
+            return failWith(error, file.error);
         }
     }
     QImage image;
@@ -136,12 +118,11 @@ bool pictureRecord(const PaletteImage &palette, const QString &picturePath,
         return true;
     }
     if (!PaletteImage::fitsRecord(image.size())) {
-        setError(error, QCoreApplication::translate(
+        return failWith(error, QCoreApplication::translate(
                             "addpic", "%1: a picture of %2 x %3 pixels does not fit a record")
                             .arg(native(picturePath))
                             .arg(image.width())
                             .arg(image.height()));
-        return false;
     }
     record = palette.makeRecord(image, where.px, where.py, secondPlacement);
     return true;
@@ -184,8 +165,7 @@ bool makeRecords(const TWIL &wil, const outpic::PictureFolder &folder, const QSt
         [&](qsizetype k, int slot) {
             Made &m = made[size_t(slot)];
             if (!m.ok) {
-                setError(error, m.error);
-                return false;
+                return failWith(error, m.error);
             }
             const bool taken = take(k, m.record);
             m.record = {};
@@ -202,12 +182,12 @@ InputRefusal check(const TWIL &wil, const Request &request, Plan &plan)
     p.operation = request.operation;
     p.placement = request.placement;
     if (!wil.isOpen())
-        return InputRefusal::refused(outpic::msgOpenLibraryFirst());
+        return InputRefusal::refused(outpicmsg::openLibraryFirst());
 
     if (request.source == Source::PlacementsOnly) {
         if (request.folder.isEmpty() && request.placement.fromFiles)
-            return InputRefusal::refused(msgNoFolder());
-        if (const InputRefusal r = checkRange(wil, request, msgBadFormat(), p); !r.accepted())
+            return InputRefusal::refused(editmsg::noPictureFolder());
+        if (const InputRefusal r = checkRange(wil, request, editmsg::badFormat(), p); !r.accepted())
             return r;
         if (request.placement.fromFiles) {
             p.folder.emplace(request.folder);
@@ -220,20 +200,20 @@ InputRefusal check(const TWIL &wil, const Request &request, Plan &plan)
     }
 
     if (request.folder.isEmpty())
-        return InputRefusal::refused(msgNoFolder());
+        return InputRefusal::refused(editmsg::noPictureFolder());
     p.folder.emplace(request.folder);
     if (!p.folder->exists())
         return InputRefusal::failed(p.folder->error());
     const bool needsRange =
         request.source == Source::PicturesOnly || request.operation != Operation::Append;
     if (needsRange) {
-        if (const InputRefusal r = checkRange(wil, request, outpic::msgBadNumber(), p);
+        if (const InputRefusal r = checkRange(wil, request, editmsg::badNumber(), p);
             !r.accepted())
             return r;
         const bool countsPictures =
             request.source == Source::PicturesOnly || request.operation == Operation::Replace;
         if (countsPictures && p.folder->pictures().size() < qint64(p.end) - p.start + 1)
-            return InputRefusal::refused(msgTooFewPictures(), QStringLiteral("EditEnd"));
+            return InputRefusal::refused(addpicmsg::tooFewPictures(), QStringLiteral("EditEnd"));
     }
     plan = std::move(p);
     return {};
@@ -266,28 +246,25 @@ bool run(TWIL &wil, const Plan &plan, const ProgressFn &progress, QString *error
 bool Add(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &pictures,
          const PlacementRule &placement, const ProgressFn &progress, QString *error)
 {
-    if (!checkWritable(wil, error) || !folderStillThere(folder, error))
+    if (!wil.canEdit(error) || !folderStillThere(folder, error))
         return false;
     LibraryEdit edit(wil);
     if (!edit.begin(error))
         return false;
     const QString indexPath = wil.IndexFileName;
     if (!QFileInfo(indexPath).isFile()) {
-        setError(error,
+        return failWith(error,
                  QCoreApplication::translate("addpic", "%1: no such file").arg(native(indexPath)));
-        return false;
     }
     QFile index(indexPath);
     if (!index.open(QIODevice::ReadWrite)) {
-        setError(error, QStringLiteral("%1: %2").arg(native(indexPath), index.errorString()));
-        return false;
+        return failWith(error, QStringLiteral("%1: %2").arg(native(indexPath), index.errorString()));
     }
     QFile &library = *wil.LibraryStream;
     const int oldCount = wil.ImageCount();
     const qsizetype count = pictures.size();
     if (qint64(oldCount) + count > std::numeric_limits<qint32>::max()) {
-        setError(error, QCoreApplication::translate("addpic", "too many images"));
-        return false;
+        return failWith(error, QCoreApplication::translate("addpic", "too many images"));
     }
     const qint32 newCount = qint32(oldCount + count);
     // The new entries go where the index's reader takes entries oldCount on from, whatever
@@ -308,19 +285,16 @@ bool Add(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &pict
         !journal.arm(&why)) {
         QString ignored;
         journal.rollBack(library, &index, &ignored);
-        setError(error, why);
-        return false;
+        return failWith(error, why);
     }
     auto fail = [&](const QString &message) {
         QString ignored;
         if (!journal.rollBack(library, &index, &ignored))
-            setError(error, QCoreApplication::translate(
-                                "addpic", "%1 (the files could not all be put back as they "
-                                          "were: the next Open undoes the edit)")
-                                .arg(message));
-        else
-            setError(error, message);
-        return false;
+            return failWith(error, QCoreApplication::translate(
+                                       "addpic", "%1 (the files could not all be put back as "
+                                                 "they were: the next Open undoes the edit)")
+                                       .arg(message));
+        return failWith(error, message);
     };
 
     QByteArray entries;
@@ -385,7 +359,7 @@ bool spliceFolder(TWIL &wil, const outpic::PictureFolder &folder, const QStringL
                   const PlacementRule &placement, int first, int removeCount,
                   const ProgressFn &progress, QString *error)
 {
-    if (!checkWritable(wil, error) || !folderStillThere(folder, error))
+    if (!wil.canEdit(error) || !folderStillThere(folder, error))
         return false;
     LibraryEdit edit(wil);
     if (!edit.begin(error))
@@ -417,8 +391,7 @@ bool InSert(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &p
             const PlacementRule &placement, int start, const ProgressFn &progress, QString *error)
 {
     if (start < 0 || start > wil.ImageCount()) {
-        setError(error, QCoreApplication::translate("addpic", "image %1 out of range").arg(start));
-        return false;
+        return failWith(error, QCoreApplication::translate("addpic", "image %1 out of range").arg(start));
     }
     return spliceFolder(wil, folder, pictures, placement, start, 0, progress, error);
 }
@@ -428,15 +401,13 @@ bool Replace(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &
              QString *error)
 {
     if (start < 0 || end < start || end >= wil.ImageCount()) {
-        setError(
+        return failWith(
             error,
             QCoreApplication::translate("addpic", "images %1-%2 out of range").arg(start).arg(end));
-        return false;
     }
     const qsizetype count = qint64(end) - start + 1;
     if (pictures.size() < count) {
-        setError(error, msgTooFewPictures());
-        return false;
+        return failWith(error, addpicmsg::tooFewPictures());
     }
     return spliceFolder(wil, folder, pictures.first(count), placement, start, int(count), progress,
                         error);
@@ -445,7 +416,7 @@ bool Replace(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &
 bool AddPic(TWIL &wil, const outpic::PictureFolder &folder, int start, int end,
             const ProgressFn &progress, QString *error)
 {
-    if (!checkWritable(wil, error) || !folderStillThere(folder, error))
+    if (!wil.canEdit(error) || !folderStillThere(folder, error))
         return false;
     LibraryEdit edit(wil);
     if (!edit.begin(error))
@@ -465,12 +436,11 @@ bool AddPic(TWIL &wil, const outpic::PictureFolder &folder, int start, int end,
             return false;
         QByteArray record = wil.replacementRecord(n, image);
         if (record.isEmpty()) {
-            setError(
+            return failWith(
                 error,
                 wil.errorString().isEmpty()
                     ? QCoreApplication::translate("addpic", "image %1 cannot be replaced").arg(n)
                     : wil.errorString());
-            return false;
         }
         records.append(std::move(record));
         if (progress)
@@ -482,14 +452,13 @@ bool AddPic(TWIL &wil, const outpic::PictureFolder &folder, int start, int end,
 bool AddXy(TWIL &wil, const outpic::PictureFolder *folder, const PlacementRule &placement,
            int start, int end, const ProgressFn &progress, QString *error)
 {
-    if (!checkWritable(wil, error))
+    if (!wil.canEdit(error))
         return false;
     LibraryEdit edit(wil);
     if (!edit.begin(error))
         return false;
     if (placement.fromFiles && !folder) {
-        setError(error, msgNoFolder());
-        return false;
+        return failWith(error, editmsg::noPictureFolder());
     }
     const int count = std::max(end - start + 1, 0);
     if (progress)
@@ -517,18 +486,16 @@ bool AddXy(TWIL &wil, const outpic::PictureFolder *folder, const PlacementRule &
             where = placement.fixed;
         }
         if (n < 0 || n >= wil.ImageCount()) {
-            setError(error, QCoreApplication::translate(
+            return failWith(error, QCoreApplication::translate(
                                 "addpic", "Image %1 is not in the library (it holds %2).")
                                 .arg(n)
                                 .arg(wil.ImageCount()));
-            return false;
         }
         const qint64 offset = wil.Offsets[n];
         if (offset < 1080 + wil.OffSet || offset + 8 > size) {
-            setError(error, QCoreApplication::translate(
+            return failWith(error, QCoreApplication::translate(
                                 "addpic", "The record of image %1 lies outside the library file.")
                                 .arg(n));
-            return false;
         }
         QByteArray bytes(4, Qt::Uninitialized);
         qToLittleEndian<qint16>(where.px, bytes.data());
@@ -547,8 +514,7 @@ bool AddXy(TWIL &wil, const outpic::PictureFolder *folder, const PlacementRule &
     if (!ok || !journal.arm(&why)) {
         QString ignored;
         journal.rollBack(library, nullptr, &ignored);
-        setError(error, why);
-        return false;
+        return failWith(error, why);
     }
     for (int k = 0; ok && k < writes.size(); ++k) {
         ok = fileio::writeAt(library, writes[k].first, writes[k].second, &why);
@@ -558,15 +524,13 @@ bool AddXy(TWIL &wil, const outpic::PictureFolder *folder, const PlacementRule &
     if (ok && fileio::flush(library, &why) && journal.finish(&why)) {
         if (stoppedBy.isEmpty())
             return true;
-        setError(error, stoppedBy);
-        return false;
+        return failWith(error, stoppedBy);
     }
     QString ignored;
     if (!journal.rollBack(library, nullptr, &ignored))
         why += QCoreApplication::translate(
             "addpic", " (the old placements could not all be put back: the next Open "
                       "does)");
-    setError(error, why);
-    return false;
+    return failWith(error, why);
 }
 } // namespace addpic

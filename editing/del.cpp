@@ -5,6 +5,7 @@
 #include "libraryedit.h"
 #include "libraryopen.h"
 #include "mywil.h"
+#include "operationerror.h"
 #include "pairswap.h"
 #include "recordsplice.h"
 
@@ -19,13 +20,6 @@ namespace {
 
 constexpr qint64 kFrontPart = 1080; // header and palette: no record starts before this
 constexpr qint64 kChunk = 8 << 20;
-
-bool failWith(QString *error, const QString &why)
-{
-    if (error)
-        *error = why;
-    return false;
-}
 
 // Copies [from, to) of `source` to `dest` at `destPos`, in chunks.
 bool copyRange(QFile &source, qint64 from, qint64 to, QFile &dest, qint64 destPos, QString *error)
@@ -85,8 +79,6 @@ bool Del(TWIL &wil, int begin, int end, QString *error)
     if (wil.isReadOnly())
         return failWith(error,
                         QCoreApplication::translate("del", "%1 is read-only").arg(wil.FileName));
-    if (QString why; !wil.canEdit(&why))
-        return failWith(error, why);
     // Held until the new pair is in place: the records copied below must still be the
     // library's when it is swapped in.
     LibraryEdit edit(wil);

@@ -6,6 +6,7 @@
 #include "libraryedit.h"
 #include "libraryopen.h"
 #include "mywil.h"
+#include "operationerror.h"
 #include "outpic.h"
 #include "pairswap.h"
 #include "pictureloader.h"
@@ -17,13 +18,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-bool failWith(QString *error, const QString &why)
-{
-    if (error)
-        *error = why;
-    return false;
-}
 
 // The 1024 bytes at offset 54 of a picture file: the colour table of an 8-bit bitmap with the
 // usual header, copied as they are whatever the file holds; missing bytes are 0.

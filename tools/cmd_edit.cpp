@@ -43,7 +43,7 @@ int rangeCommand(const char *name, const QStringList &args, bool remove)
     const RangeRefusal refusal = range ? checkRange(range->first, range->second, wil.ImageCount())
                                        : checkRange(std::nullopt, std::nullopt, wil.ImageCount());
     if (refusal != RangeRefusal::None)
-        return fail(delmsg::badNumber());
+        return fail(editmsg::badNumber());
     QString error;
     const bool ok = LibraryEdit::run(
         wil,
@@ -86,7 +86,7 @@ int runAdd(const QStringList &args)
     if (const auto text = p.value(QStringLiteral("--insert-at"))) {
         insertAt = parseNumber(*text);
         if (!insertAt || *insertAt < 0)
-            return fail(delmsg::badNumber());
+            return fail(editmsg::badNumber());
     }
     TWIL wil;
     if (const auto status = openForEditing(wil, p.positional[0]))
