@@ -10,8 +10,6 @@
 
 bool appendOnePicture(TWIL &wil, const QImage &picture, qint16 px, qint16 py, QString *error)
 {
-    if (!wil.canEdit(error))
-        return false;
     const bool ok = picture.isNull() ? wil.AddEmpty() : wil.AddBitmap(picture, px, py);
     return ok || failWith(error, wil.errorString());
 }
@@ -19,24 +17,17 @@ bool appendOnePicture(TWIL &wil, const QImage &picture, qint16 px, qint16 py, QS
 bool insertOnePicture(TWIL &wil, const QImage &picture, qint16 px, qint16 py, int at,
                       QString *error, const ProgressFn &progress)
 {
-    if (!wil.canEdit(error))
-        return false;
     LibraryEdit edit(wil);
     if (!edit.begin(error))
         return false;
     // A current image left behind the last one (after a removal) inserts behind the last.
     const int position = std::clamp(at, 0, wil.ImageCount());
-    QByteArray record;
-    if (picture.isNull()) {
-        record = emptyRecordBytes();
-    } else {
-        PaletteImage palette(wil.colorTable());
-        record = palette.makeRecord(picture, px, py, wil.OffSet > 0);
-        if (record.isEmpty())
-            return failWith(error, QCoreApplication::translate(
-                                       "addone", "a picture of %1 x %2 is too large for a record")
-                                       .arg(picture.width())
-                                       .arg(picture.height()));
-    }
+    const QByteArray record =
+        PaletteImage(wil.colorTable()).recordOf(picture, px, py, wil.OffSet > 0);
+    if (record.isEmpty())
+        return failWith(error, QCoreApplication::translate(
+                                   "addone", "a picture of %1 x %2 is too large for a record")
+                                   .arg(picture.width())
+                                   .arg(picture.height()));
     return spliceRecords(wil, position, 0, {record}, error, progress);
 }

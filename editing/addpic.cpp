@@ -113,18 +113,14 @@ bool pictureRecord(const PaletteImage &palette, const QString &picturePath,
     QImage image;
     if (!loadedOrMissing(picturePath, image, error))
         return false;
-    if (image.isNull()) {
-        record = emptyRecordBytes();
-        return true;
-    }
-    if (!PaletteImage::fitsRecord(image.size())) {
+    if (!image.isNull() && !PaletteImage::fitsRecord(image.size())) {
         return failWith(error, QCoreApplication::translate(
                             "addpic", "%1: a picture of %2 x %3 pixels does not fit a record")
                             .arg(native(picturePath))
                             .arg(image.width())
                             .arg(image.height()));
     }
-    record = palette.makeRecord(image, where.px, where.py, secondPlacement);
+    record = palette.recordOf(image, where.px, where.py, secondPlacement);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "paletteimage.h"
 
+#include "mywil.h"
 #include "palettesearch.h"
 
 #include <QtEndian>
@@ -80,6 +81,12 @@ QImage PaletteImage::convert(const QImage &picture) const
     image.setColorTable(m_table);
     mapRows(picture, width, height, image.bits(), image.bytesPerLine(), false);
     return image;
+}
+
+QByteArray PaletteImage::recordOf(const QImage &picture, qint16 px, qint16 py,
+                                  bool secondPlacement) const
+{
+    return picture.isNull() ? emptyRecordBytes() : makeRecord(picture, px, py, secondPlacement);
 }
 
 QByteArray PaletteImage::makeRecord(const QImage &picture, qint16 px, qint16 py,

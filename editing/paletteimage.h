@@ -26,6 +26,9 @@ class PaletteImage
     // A complete uncompressed 8-bit record of the picture: width, height, px, py, px and py
     // again when `secondPlacement`, then the indices bottom row first.
     QByteArray makeRecord(const QImage &picture, qint16 px, qint16 py, bool secondPlacement) const;
+    // The record an added picture becomes: makeRecord's, or the empty record for a picture
+    // without pixels (a null QImage).
+    QByteArray recordOf(const QImage &picture, qint16 px, qint16 py, bool secondPlacement) const;
     // Palette index nearest to `rgb`.
     quint8 nearest(QRgb rgb) const;
 

@@ -28,6 +28,19 @@ std::optional<int> openForEditing(TWIL &wil, const QString &path)
     return std::nullopt;
 }
 
+// --xy X,Y where it is given; the exit status of a usage error where it is not a pair.
+std::optional<int> readPlacementOption(const ParsedArgs &p, const char *command,
+                                       std::optional<QPair<qint16, qint16>> &placement)
+{
+    const auto text = p.value(QStringLiteral("--xy"));
+    if (!text)
+        return std::nullopt;
+    placement = parseXY(*text);
+    if (!placement)
+        return usage(command, QStringLiteral("--xy wants X,Y, not \"%1\"").arg(*text));
+    return std::nullopt;
+}
+
 // delete and blank: LIB A-B, checked as the delete window checks its two fields.
 int rangeCommand(const char *name, const QStringList &args, bool remove)
 {
@@ -75,13 +88,10 @@ int runAdd(const QStringList &args)
         return usage("add", p.error);
     if (p.positional.size() != 2)
         return usage("add", QStringLiteral("expected LIB PICTURE"));
-    QPair<qint16, qint16> xy(0, 0);
-    if (const auto text = p.value(QStringLiteral("--xy"))) {
-        const auto placement = parseXY(*text);
-        if (!placement)
-            return usage("add", QStringLiteral("--xy wants X,Y, not \"%1\"").arg(*text));
-        xy = *placement;
-    }
+    std::optional<QPair<qint16, qint16>> placement;
+    if (const auto status = readPlacementOption(p, "add", placement))
+        return *status;
+    const QPair<qint16, qint16> xy = placement.value_or(QPair<qint16, qint16>(0, 0));
     std::optional<qint32> insertAt;
     if (const auto text = p.value(QStringLiteral("--insert-at"))) {
         insertAt = parseNumber(*text);
@@ -122,10 +132,10 @@ int runCreate(const QStringList &args)
     NewLibraryOptions options;
     options.libraryPath = p.positional[0];
     options.pictureFolder = p.positional[1];
-    if (const auto xy = p.value(QStringLiteral("--xy"))) {
-        const auto placement = parseXY(*xy);
-        if (!placement)
-            return usage("create", QStringLiteral("--xy wants X,Y, not \"%1\"").arg(*xy));
+    std::optional<QPair<qint16, qint16>> placement;
+    if (const auto status = readPlacementOption(p, "create", placement))
+        return *status;
+    if (placement) {
         options.fixedPlacement = true;
         options.placement = {placement->first, placement->second};
     }
