@@ -63,6 +63,14 @@ bool folderStillThere(const outpic::PictureFolder &folder, QString *error)
         QCoreApplication::translate("addpic", "%1: no such folder").arg(native(folder.path())));
 }
 
+// An edit from a folder: refused for a library that may not be changed, then for a folder
+// that has gone, before the lock is taken.
+bool beginFolderEdit(TWIL &wil, LibraryEdit &edit, const outpic::PictureFolder &folder,
+                     QString *error)
+{
+    return wil.canEdit(error) && folderStillThere(folder, error) && edit.begin(error);
+}
+
 // Close and open again, so that count, offsets and header are read afresh.
 bool reopen(TWIL &wil, QString *error)
 {
@@ -242,10 +250,8 @@ bool run(TWIL &wil, const Plan &plan, const ProgressFn &progress, QString *error
 bool Add(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &pictures,
          const PlacementRule &placement, const ProgressFn &progress, QString *error)
 {
-    if (!wil.canEdit(error) || !folderStillThere(folder, error))
-        return false;
     LibraryEdit edit(wil);
-    if (!edit.begin(error))
+    if (!beginFolderEdit(wil, edit, folder, error))
         return false;
     const QString indexPath = wil.IndexFileName;
     if (!QFileInfo(indexPath).isFile()) {
@@ -355,10 +361,8 @@ bool spliceFolder(TWIL &wil, const outpic::PictureFolder &folder, const QStringL
                   const PlacementRule &placement, int first, int removeCount,
                   const ProgressFn &progress, QString *error)
 {
-    if (!wil.canEdit(error) || !folderStillThere(folder, error))
-        return false;
     LibraryEdit edit(wil);
-    if (!edit.begin(error))
+    if (!beginFolderEdit(wil, edit, folder, error))
         return false;
     const int count = int(pictures.size());
     // Half of the bar for making the records, half for moving the rest of the library.
@@ -412,10 +416,8 @@ bool Replace(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &
 bool AddPic(TWIL &wil, const outpic::PictureFolder &folder, int start, int end,
             const ProgressFn &progress, QString *error)
 {
-    if (!wil.canEdit(error) || !folderStillThere(folder, error))
-        return false;
     LibraryEdit edit(wil);
-    if (!edit.begin(error))
+    if (!beginFolderEdit(wil, edit, folder, error))
         return false;
     const int count = std::max(end - start + 1, 0);
     // The new pixels are made into records first, then written as one edit: a crash leaves
