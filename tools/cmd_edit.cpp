@@ -11,7 +11,6 @@
 #include "pictureloader.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
