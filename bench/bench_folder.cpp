@@ -13,6 +13,7 @@
 #include "benchlibrary.h"
 #include "del.h"
 #include "fileio.h"
+#include "libraryopen.h"
 #include "mywil.h"
 #include "outpic.h"
 #include "paletteimage.h"
@@ -52,10 +53,7 @@ QTemporaryDir &scratch()
 
 bool openWil(TWIL &wil, const QString &path)
 {
-    wil.Close();
-    wil.FileName = path;
-    wil.Open();
-    return wil.isOpen();
+    return openLibraryFile(wil, path);
 }
 
 // 10,000 compressed sprites (64 distinct ones, cycled).

@@ -12,6 +12,7 @@
 // open a library whose index holds 100,000 entries (target: under 20 ms).
 
 #include "benchlibrary.h"
+#include "libraryopen.h"
 #include "mywil.h"
 #include "samplelibrary.h"
 #include "wilfixture.h"
@@ -99,8 +100,7 @@ void BM_FullDecode(benchmark::State &state)
 {
     const Picture &p = fixtures().pictures[size_t(state.range(0))];
     TWIL wil;
-    wil.FileName = fixtures().decodeLibrary;
-    wil.Open();
+    openLibraryFile(wil, fixtures().decodeLibrary);
     const int n = int(state.range(0));
     if (!wil.isOpen() || wil.LoadBitmap(n).size() != p.image.size() || !wil.lastDecodeOk()) {
         state.SkipWithError("the component does not decode the fixture");
@@ -174,8 +174,7 @@ void BM_Open100k(benchmark::State &state)
 {
     for (auto _ : state) {
         TWIL wil;
-        wil.FileName = fixtures().bigLibrary;
-        wil.Open();
+        openLibraryFile(wil, fixtures().bigLibrary);
         if (wil.ImageCount() != 100000) {
             state.SkipWithError("the component does not open the fixture");
             break;

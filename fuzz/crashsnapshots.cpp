@@ -2,6 +2,7 @@
 
 #include "del.h"
 #include "fileio.h"
+#include "libraryopen.h"
 #include "mywil.h"
 #include "pairswap.h"
 #include "wilfixture.h"
@@ -46,7 +47,7 @@ void snapshotsOf(const std::function<void(TWIL &)> &edit, QList<FolderInput> &ou
     wil.setNotifier([](const QString &) {});
     wil.FileName = QDir(dir.path()).filePath(libraryName());
     if (withLibrary)
-        wil.Open();
+        openLibraryFile(wil, wil.FileName);
     edit(wil);
     fileio::setFaultHook({});
 }

@@ -4,6 +4,7 @@
 #include "editjournal.h"
 #include "harnessenv.h"
 #include "libraryinput.h"
+#include "libraryopen.h"
 #include "mywil.h"
 #include "wilcheck.h"
 
@@ -45,16 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     TWIL wil;
     wil.setNotifier([](const QString &) {});
-    wil.FileName = lib;
-    try {
-        if (in.readOnly)
-            wil.OpenReadOnly();
-        else
-            wil.Open();
-    } catch (const WilError &) {
-        return 0;
-    }
-    if (!wil.isOpen())
+    if (!openLibraryFile(wil, lib, in.readOnly ? OpenMode::ReadingOnly : OpenMode::Editing))
         return 0;
     if (in.fileType != 0) { // as a host that knows the layout does
         wil.FileType = in.fileType;

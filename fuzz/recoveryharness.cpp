@@ -1,6 +1,7 @@
 #include "recoveryharness.h"
 
 #include "harnessenv.h"
+#include "libraryopen.h"
 #include "mywil.h"
 
 #include <QDir>
@@ -19,12 +20,10 @@ void openAfterCrash(const uint8_t *data, size_t size, Checksum fix)
 
     TWIL wil;
     wil.setNotifier([](const QString &) {});
-    wil.FileName = QDir(dir.path()).filePath(libraryName());
-    try {
-        wil.Open();
-    } catch (const WilError &) {
+    if (QString thrown; !openLibraryFile(wil, QDir(dir.path()).filePath(libraryName()),
+                                         OpenMode::Editing, &thrown) &&
+                        !thrown.isEmpty())
         return;
-    }
     // A few images are enough to show that the pair left behind reads cleanly; the library
     // harness decodes them in every way.
     for (int n = 0; n < qMin(wil.ImageCount(), 8); ++n)
