@@ -96,9 +96,8 @@ EditJournal::Recovery recover(const QString &libraryPath, const QString &indexPa
         j.close();
         library.close();
         index.close();
-        const QString aside = fileio::staleNameFor(journalPath);
-        if (!fileio::rename(journalPath, aside, &why) ||
-            !fileio::flushFolder(QFileInfo(libraryPath).absolutePath(), &why)) {
+        QString aside;
+        if (!fileio::moveAside(journalPath, QFileInfo(libraryPath).absolutePath(), &aside, &why)) {
             if (error)
                 *error = QCoreApplication::translate(
                              "EditJournal", "%1 does not belong to the library and index now in "

@@ -1,6 +1,7 @@
 #include "library/ownfiles.h"
 
 #include "library/fileerrors.h"
+#include "library/fileops.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -174,4 +175,10 @@ QString staleNameFor(const QString &path)
         name = QStringLiteral("%1-%2").arg(base).arg(n);
     return name;
 }
+bool moveAside(const QString &path, const QString &folder, QString *aside, QString *error)
+{
+    *aside = staleNameFor(path);
+    return rename(path, *aside, error) && flushFolder(folder, error);
+}
+
 } // namespace fileio

@@ -34,5 +34,8 @@ bool openExisting(QFile &file, QString *error);
 // A name that is still free for moving `path` aside because it is stale:
 // "<path>.stale-<UTC date and time>", with "-2", "-3"... when that is taken.
 QString staleNameFor(const QString &path);
+// Renames the stale `path` to staleNameFor(path), put in `aside`, and flushes `folder`, the
+// folder it lies in.
+bool moveAside(const QString &path, const QString &folder, QString *aside, QString *error);
 
 } // namespace fileio

@@ -90,9 +90,8 @@ Recovery recover(const QString &libraryPath, QString *error)
         // Whatever stands there now is not what the swap left: moving the old library back
         // would destroy it. The scratch folder stays too, as it may hold the only copy of the
         // old library.
-        const QString aside = fileio::staleNameFor(markerPath);
-        if (!fileio::rename(markerPath, aside, &why) ||
-            !fileio::flushFolder(folder.absolutePath(), &why)) {
+        QString aside;
+        if (!fileio::moveAside(markerPath, folder.absolutePath(), &aside, &why)) {
             if (error)
                 *error = QCoreApplication::translate(
                              "pairswap", "%1 does not belong to the library and index now in "

@@ -35,27 +35,27 @@
         <translation>%1 记录了一次中断的编辑，但无法撤销：%2</translation>
     </message>
     <message>
-        <location filename="../../library/journalrollback.cpp" line="103"/>
+        <location filename="../../library/journalrollback.cpp" line="102"/>
         <source>%1 does not belong to the library and index now in place, and it cannot be moved aside: %2</source>
         <translation>%1 不属于现在的数据文件和索引文件，而且无法移到一旁：%2</translation>
     </message>
     <message>
-        <location filename="../../library/journalrollback.cpp" line="112"/>
+        <location filename="../../library/journalrollback.cpp" line="111"/>
         <source>%1 was left by an edit that was cut short, made by an earlier version of this program: it does not say which files it belongs to (%2 may have been replaced since).</source>
         <translation>%1 是本程序的早期版本一次中断的编辑留下的：它没有记录属于哪些文件（%2 之后可能已被替换）。</translation>
     </message>
     <message>
-        <location filename="../../library/journalrollback.cpp" line="117"/>
+        <location filename="../../library/journalrollback.cpp" line="116"/>
         <source>%1 was left by an edit that was cut short, but %2 has been replaced since (a backup or another library copied over it).</source>
         <translation>%1 是一次中断的编辑留下的，但 %2 之后已被替换（被备份或另一个数据文件覆盖）。</translation>
     </message>
     <message>
-        <location filename="../../library/journalrollback.cpp" line="122"/>
+        <location filename="../../library/journalrollback.cpp" line="121"/>
         <source> The journal was not played back and was moved aside to %1; the library was not changed.</source>
         <translation>编辑日志没有回放，已移到 %1；数据文件没有改动。</translation>
     </message>
     <message>
-        <location filename="../../library/journalrollback.cpp" line="130"/>
+        <location filename="../../library/journalrollback.cpp" line="129"/>
         <source>%1 holds an interrupted edit that could not be undone: %2</source>
         <translation>%1 记录了一次中断的编辑，撤销失败：%2</translation>
     </message>
@@ -868,16 +868,16 @@
         <translation>不存在</translation>
     </message>
     <message>
-        <location filename="../../library/ownfiles.cpp" line="49"/>
-        <location filename="../../library/ownfiles.cpp" line="152"/>
+        <location filename="../../library/ownfiles.cpp" line="50"/>
+        <location filename="../../library/ownfiles.cpp" line="153"/>
         <location filename="../../library/regularfile.cpp" line="30"/>
         <location filename="../../library/regularfile.cpp" line="50"/>
         <source>is a directory</source>
         <translation>是文件夹</translation>
     </message>
     <message>
-        <location filename="../../library/ownfiles.cpp" line="55"/>
-        <location filename="../../library/ownfiles.cpp" line="153"/>
+        <location filename="../../library/ownfiles.cpp" line="56"/>
+        <location filename="../../library/ownfiles.cpp" line="154"/>
         <location filename="../../library/regularfile.cpp" line="32"/>
         <location filename="../../library/regularfile.cpp" line="52"/>
         <source>is not a regular file</source>
@@ -951,28 +951,28 @@
         <translation>（这次编辑需要 %2 中有 %1 的可用空间）</translation>
     </message>
     <message>
-        <location filename="../../library/ownfiles.cpp" line="51"/>
+        <location filename="../../library/ownfiles.cpp" line="52"/>
         <source>is a symbolic link</source>
         <translation>是符号链接</translation>
     </message>
     <message>
-        <location filename="../../library/ownfiles.cpp" line="69"/>
-        <location filename="../../library/ownfiles.cpp" line="87"/>
+        <location filename="../../library/ownfiles.cpp" line="70"/>
+        <location filename="../../library/ownfiles.cpp" line="88"/>
         <source>already exists</source>
         <translation>已经存在</translation>
     </message>
     <message>
-        <location filename="../../library/ownfiles.cpp" line="89"/>
+        <location filename="../../library/ownfiles.cpp" line="90"/>
         <source>%1 cannot be made: %2</source>
         <translation>无法建立 %1：%2</translation>
     </message>
     <message>
-        <location filename="../../library/ownfiles.cpp" line="107"/>
+        <location filename="../../library/ownfiles.cpp" line="108"/>
         <source>%1 was replaced while it was made</source>
         <translation>%1 在建立过程中被替换了</translation>
     </message>
     <message>
-        <location filename="../../library/ownfiles.cpp" line="139"/>
+        <location filename="../../library/ownfiles.cpp" line="140"/>
         <source>%1 is a symbolic link</source>
         <translation>%1 是符号链接</translation>
     </message>
@@ -1037,17 +1037,17 @@
         <translation>%1，不是替换标记；它存在时无法修改数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/swaprecovery.cpp" line="97"/>
+        <location filename="../../library/swaprecovery.cpp" line="96"/>
         <source>%1 does not belong to the library and index now in place, and it cannot be moved aside: %2</source>
         <translation>%1 不属于现在的数据文件和索引文件，而且无法移到一旁：%2</translation>
     </message>
     <message>
-        <location filename="../../library/swaprecovery.cpp" line="105"/>
+        <location filename="../../library/swaprecovery.cpp" line="104"/>
         <source>%1 was left by a replacement of %2 that was cut short, but the files now in place are not those it was made for (a backup or another library copied over them). Nothing was moved back: the marker was moved aside to %3, and the scratch folder %4 it names is kept, as it may hold the only copy of the old library. The library was not changed.</source>
         <translation>%1 是 %2 的一次中断的替换留下的，但现在的文件已不是它所针对的文件（被备份或另一个数据文件覆盖）。没有移回任何文件：替换标记已移到 %3，它所指的临时文件夹 %4 予以保留，因为其中可能有旧数据文件仅存的副本。数据文件没有改动。</translation>
     </message>
     <message>
-        <location filename="../../library/swaprecovery.cpp" line="120"/>
+        <location filename="../../library/swaprecovery.cpp" line="119"/>
         <source>%1: an interrupted replacement of the library could not be undone (%2); the old library is kept in %3</source>
         <translation>%1：数据文件的一次中断的替换未能撤销（%2）；旧数据文件保存在 %3</translation>
     </message>
