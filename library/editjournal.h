@@ -20,7 +20,7 @@
 // Every write, flush and removal goes through fileio, so tests can fail or end the process at
 // each of them, the journal's own included.
 
-#include "editlock.h"
+#include "library/editlock.h"
 
 #include <QFile>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "editlock.h"
+#include "library/editlock.h"
 
-#include "fileio.h"
+#include "library/diskspace.h"
 
 #include <QCoreApplication>
 #include <QDir>

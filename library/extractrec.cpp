@@ -1,6 +1,6 @@
-#include "extractrec.h"
+#include "library/extractrec.h"
 
-#include "fileio.h"
+#include "library/fileops.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,12 @@
-#include "pairstamp.h"
+#include "library/pairstamp.h"
+
+#include "library/checksum.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <zlib.h>
-
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -23,16 +21,16 @@ quint32 checksumOf(const QString &path, qint64 length)
     QFile f(path);
     if (length <= 0 || !f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return 0;
-    uLong crc = crc32(0L, Z_NULL, 0);
+    quint32 crc = checksum::crc32Start();
     QByteArray buffer(qMin<qint64>(length, qint64(1) << 20), Qt::Uninitialized);
     for (qint64 done = 0; done < length;) {
         const qint64 n = f.read(buffer.data(), qMin<qint64>(buffer.size(), length - done));
         if (n <= 0)
             break;
-        crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.constData()), uInt(n));
+        crc = checksum::crc32Of(crc, buffer.constData(), n);
         done += n;
     }
-    return quint32(crc);
+    return crc;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
-#include "pixelblock.h"
+#include "library/pixelblock.h"
 
-#include "fileio.h"
+#include "library/checksum.h"
+#include "library/fileops.h"
 
 #include <QFileDevice>
 #include <QtEndian>
@@ -10,11 +11,6 @@
 
 namespace {
 constexpr qint64 kPiece = 64 * 1024;
-
-quint32 crcOf(quint32 crc, const char *data, qint64 length)
-{
-    return quint32(crc32_z(crc, reinterpret_cast<const Bytef *>(data), z_size_t(length)));
-}
 
 // Inflater that is released on every way out.
 struct RawInflater
@@ -53,7 +49,7 @@ PixelBlockCheck checkPixelBlock(QFileDevice &file, qint64 blockOffset, qint64 bl
     const qint64 payloadAt = blockOffset + 6;
     const qint64 payloadLength = blockLength - 6;
     auto in = std::make_unique_for_overwrite<char[]>(kPiece);
-    quint32 crc = quint32(crc32_z(0, nullptr, 0));
+    quint32 crc = checksum::crc32Start();
 
     const qint64 limit = maxInflated < 0 ? std::numeric_limits<qint64>::max() : maxInflated;
     if (r.method == 0) {
@@ -63,7 +59,7 @@ PixelBlockCheck checkPixelBlock(QFileDevice &file, qint64 blockOffset, qint64 bl
             const qint64 piece = qMin(kPiece, take - done);
             if (!fileio::readAt(file, payloadAt + done, in.get(), piece))
                 return r;
-            crc = crcOf(crc, in.get(), piece);
+            crc = checksum::crc32Of(crc, in.get(), piece);
             done += piece;
         }
         r.inflated = take;
@@ -101,7 +97,7 @@ PixelBlockCheck checkPixelBlock(QFileDevice &file, qint64 blockOffset, qint64 bl
             produced = limit - r.inflated;
             r.beyondLimit = true;
         }
-        crc = crcOf(crc, out.get(), produced);
+        crc = checksum::crc32Of(crc, out.get(), produced);
         r.inflated += produced;
         if (r.beyondLimit)
             break;

@@ -13,13 +13,13 @@
 //   byte is written once, those in front of the change too.
 //
 // A change near the front of a large library takes the second way, where the files allow it
-// (see chooseNewPair in the source); anything else, and every edit for which the disk has room
+// (see SplicePlan::chooseNewPair); anything else, and every edit for which the disk has room
 // only for the first way, takes the first.
 //
 // Inserting: removeCount 0. Replacing: removeCount records replaced by records.size() new
 // ones. The component is not reopened: callers Close and Open it afterwards.
 
-#include "progress.h"
+#include "library/progress.h"
 
 #include <QByteArray>
 #include <QList>

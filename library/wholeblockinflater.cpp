@@ -1,4 +1,4 @@
-#include "wholeblockinflater.h"
+#include "library/wholeblockinflater.h"
 
 #ifdef WIL_HAVE_LIBDEFLATE
 #include <libdeflate.h>

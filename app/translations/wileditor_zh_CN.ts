@@ -4,58 +4,58 @@
 <context>
     <name>EditJournal</name>
     <message>
-        <location filename="../../library/editjournal.cpp" line="257"/>
+        <location filename="../../library/journalrollback.cpp" line="19"/>
         <source>The index file cannot be opened.</source>
         <translation>无法打开索引文件。</translation>
     </message>
     <message>
-        <location filename="../../library/editjournal.cpp" line="268"/>
+        <location filename="../../library/journalrollback.cpp" line="30"/>
         <source>The edit journal cannot be read.</source>
         <translation>无法读取编辑日志。</translation>
     </message>
     <message>
-        <location filename="../../library/editjournal.cpp" line="335"/>
+        <location filename="../../library/editjournal.cpp" line="73"/>
         <source>%1 is left from an edit that was cut short; open the library again to undo that edit first.</source>
         <translation>%1 是一次中断的编辑留下的；请先重新打开数据文件，撤销那次编辑。</translation>
     </message>
     <message>
-        <location filename="../../library/editjournal.cpp" line="367"/>
-        <location filename="../../library/editjournal.cpp" line="414"/>
+        <location filename="../../library/editjournal.cpp" line="101"/>
+        <location filename="../../library/editjournal.cpp" line="147"/>
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/editjournal.cpp" line="504"/>
+        <location filename="../../library/journalrollback.cpp" line="58"/>
         <source>%1, not an edit journal; the library cannot be changed while it is there.</source>
         <translation>%1，不是编辑日志；它存在时无法修改数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/editjournal.cpp" line="528"/>
+        <location filename="../../library/journalrollback.cpp" line="82"/>
         <source>%1 holds an interrupted edit that cannot be undone: %2</source>
         <translation>%1 记录了一次中断的编辑，但无法撤销：%2</translation>
     </message>
     <message>
-        <location filename="../../library/editjournal.cpp" line="547"/>
+        <location filename="../../library/journalrollback.cpp" line="102"/>
         <source>%1 does not belong to the library and index now in place, and it cannot be moved aside: %2</source>
         <translation>%1 不属于现在的数据文件和索引文件，而且无法移到一旁：%2</translation>
     </message>
     <message>
-        <location filename="../../library/editjournal.cpp" line="556"/>
+        <location filename="../../library/journalrollback.cpp" line="111"/>
         <source>%1 was left by an edit that was cut short, made by an earlier version of this program: it does not say which files it belongs to (%2 may have been replaced since).</source>
         <translation>%1 是本程序的早期版本一次中断的编辑留下的：它没有记录属于哪些文件（%2 之后可能已被替换）。</translation>
     </message>
     <message>
-        <location filename="../../library/editjournal.cpp" line="561"/>
+        <location filename="../../library/journalrollback.cpp" line="116"/>
         <source>%1 was left by an edit that was cut short, but %2 has been replaced since (a backup or another library copied over it).</source>
         <translation>%1 是一次中断的编辑留下的，但 %2 之后已被替换（被备份或另一个数据文件覆盖）。</translation>
     </message>
     <message>
-        <location filename="../../library/editjournal.cpp" line="566"/>
+        <location filename="../../library/journalrollback.cpp" line="121"/>
         <source> The journal was not played back and was moved aside to %1; the library was not changed.</source>
         <translation>编辑日志没有回放，已移到 %1；数据文件没有改动。</translation>
     </message>
     <message>
-        <location filename="../../library/editjournal.cpp" line="574"/>
+        <location filename="../../library/journalrollback.cpp" line="129"/>
         <source>%1 holds an interrupted edit that could not be undone: %2</source>
         <translation>%1 记录了一次中断的编辑，撤销失败：%2</translation>
     </message>
@@ -559,139 +559,139 @@
 <context>
     <name>TWIL</name>
     <message>
-        <location filename="../../library/mywil.cpp" line="294"/>
+        <location filename="../../library/mywil.cpp" line="295"/>
         <source>%1 %2: it cannot be opened as an image library.</source>
         <translation>%1 %2：无法作为图片数据文件打开。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="313"/>
+        <location filename="../../library/mywil.cpp" line="314"/>
         <source>%1 is not an image library: it is too short to hold the header and the palette.</source>
         <translation>%1 不是图片数据文件：它太短，容不下文件头和调色板。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="334"/>
+        <location filename="../../library/mywil.cpp" line="335"/>
         <source>%1 The library is open for reading only; &quot;wiltool check %2&quot; lists every problem.</source>
         <translation>%1 数据文件以只读方式打开；“wiltool check %2”可列出全部问题。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="390"/>
+        <location filename="../../library/mywil.cpp" line="391"/>
         <source>An edit of %1 was interrupted before it was complete. It has been undone: the library is as it was before that edit.</source>
         <translation>%1 的一次编辑在完成前中断了。它已被撤销：数据文件恢复到那次编辑之前的样子。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="466"/>
+        <location filename="../../library/mywil.cpp" line="467"/>
         <source>The index file %1 is missing.</source>
         <translation>缺少索引文件 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="467"/>
+        <location filename="../../library/mywil.cpp" line="468"/>
         <source>The index file %1 %2.</source>
         <translation>索引文件 %1 %2。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="471"/>
+        <location filename="../../library/mywil.cpp" line="472"/>
         <source>The index file cannot be read: %1</source>
         <translation>无法读取索引文件：%1</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="478"/>
+        <location filename="../../library/mywil.cpp" line="479"/>
         <source>The index file %1 is shorter than its header (%2 bytes).</source>
         <translation>索引文件 %1 比它的文件头（%2 字节）还短。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="584"/>
+        <location filename="../../library/mywil.cpp" line="585"/>
         <source>%1: the image count of the %2 is negative (%3): the pair is inconsistent and cannot be changed.</source>
         <translation>%1：%2的图片数为负数（%3）：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="587"/>
+        <location filename="../../library/mywil.cpp" line="588"/>
         <source>library</source>
         <translation>数据文件</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="588"/>
+        <location filename="../../library/mywil.cpp" line="589"/>
         <source>index</source>
         <translation>索引文件</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="591"/>
+        <location filename="../../library/mywil.cpp" line="592"/>
         <source>%1: the entry of image %2 (%3) lies beyond the end of the library file: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：图片 %2 的索引项（%3）超出了数据文件的末尾：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="598"/>
+        <location filename="../../library/mywil.cpp" line="599"/>
         <source>%1: the library counts %2 images and its index %3: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：数据文件记有 %2 张图片，索引文件记有 %3 张：二者不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="606"/>
+        <location filename="../../library/mywil.cpp" line="607"/>
         <source>The index file %1 holds %2 of the library&apos;s %3 images: the library cannot be changed.</source>
         <translation>索引文件 %1 只有数据文件 %3 张图片中的 %2 张：无法修改数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="613"/>
+        <location filename="../../library/mywil.cpp" line="614"/>
         <source>%1: %2 images cannot fit in a library file of %3 bytes: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：%3 字节的数据文件放不下 %2 张图片：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="620"/>
+        <location filename="../../library/mywil.cpp" line="621"/>
         <source>%1: the library counts no image but holds %2 bytes behind its header and palette: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：数据文件记有 0 张图片，文件头和调色板之后却还有 %2 字节：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="633"/>
+        <location filename="../../library/mywil.cpp" line="634"/>
         <source>%1: the entry of image %2 (%3) points into the header and palette: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：图片 %2 的索引项（%3）指向文件头和调色板之内：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="643"/>
+        <location filename="../../library/mywil.cpp" line="644"/>
         <source>%1: the first record in the file (image %2&apos;s) is at %3, not where the header and palette end (%4): the pair is inconsistent and cannot be changed.</source>
         <translation>%1：文件中的第一条记录（图片 %2 的）位于 %3，而不是文件头和调色板结束处（%4）：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="658"/>
+        <location filename="../../library/mywil.cpp" line="659"/>
         <source>No library is open.</source>
         <translation>没有打开数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="662"/>
+        <location filename="../../library/mywil.cpp" line="663"/>
         <source>%1 is open for reading only: it cannot be changed.</source>
         <translation>%1 以只读方式打开：无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="666"/>
+        <location filename="../../library/mywil.cpp" line="667"/>
         <source>%1: libraries of run-length records cannot be changed.</source>
         <translation>%1：无法修改行程编码记录的数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1224"/>
+        <location filename="../../library/mywil.cpp" line="1230"/>
         <source>The picture is too large for a library record (%1 x %2).</source>
         <translation>图片太大，一条记录放不下（%1 x %2）。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1246"/>
-        <location filename="../../library/mywil.cpp" line="1310"/>
+        <location filename="../../library/mywil.cpp" line="1252"/>
+        <location filename="../../library/mywil.cpp" line="1316"/>
         <source>Too little memory for the picture.</source>
         <translation>内存不足，无法容纳这张图片。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1288"/>
-        <location filename="../../library/mywil.cpp" line="1339"/>
+        <location filename="../../library/mywil.cpp" line="1294"/>
+        <location filename="../../library/mywil.cpp" line="1345"/>
         <source>Image %1 is not in the library (it holds %2).</source>
         <translation>数据文件中没有图片 %1（它共有 %2 张）。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1305"/>
+        <location filename="../../library/mywil.cpp" line="1311"/>
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1350"/>
+        <location filename="../../library/mywil.cpp" line="1356"/>
         <source>The record of image %1 lies outside the library file.</source>
         <translation>图片 %1 的记录位于数据文件之外。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1372"/>
+        <location filename="../../library/mywil.cpp" line="1378"/>
         <source> (the old value could not be put back: the next Open does)</source>
         <translation>（无法恢复原值：下次打开时会恢复）</translation>
     </message>
@@ -836,143 +836,143 @@
 <context>
     <name>fileio</name>
     <message>
-        <location filename="../../library/fileio.cpp" line="84"/>
+        <location filename="../../library/fileerrors.cpp" line="27"/>
         <source>the disk is full</source>
         <translation>磁盘已满</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="171"/>
+        <location filename="../../library/fileops.cpp" line="80"/>
         <source>%1: cannot be written to the disk (%2)</source>
         <translation>%1：无法写入磁盘（%2）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="198"/>
+        <location filename="../../library/fileops.cpp" line="107"/>
         <source>%1: cannot be replaced</source>
         <translation>%1：无法替换</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="200"/>
-        <location filename="../../library/fileio.cpp" line="441"/>
+        <location filename="../../library/fileops.cpp" line="109"/>
+        <location filename="../../library/filereplace.cpp" line="139"/>
         <source>%1: cannot be replaced (%2)</source>
         <translation>%1：无法替换（%2）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="229"/>
+        <location filename="../../library/fileops.cpp" line="138"/>
         <source>%1: the folder cannot be opened</source>
         <translation>%1：无法打开文件夹</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="255"/>
-        <location filename="../../library/fileio.cpp" line="271"/>
+        <location filename="../../library/regularfile.cpp" line="28"/>
+        <location filename="../../library/regularfile.cpp" line="44"/>
         <source>does not exist</source>
         <translation>不存在</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="257"/>
-        <location filename="../../library/fileio.cpp" line="277"/>
-        <location filename="../../library/fileio.cpp" line="643"/>
-        <location filename="../../library/fileio.cpp" line="757"/>
+        <location filename="../../library/ownfiles.cpp" line="50"/>
+        <location filename="../../library/ownfiles.cpp" line="153"/>
+        <location filename="../../library/regularfile.cpp" line="30"/>
+        <location filename="../../library/regularfile.cpp" line="50"/>
         <source>is a directory</source>
         <translation>是文件夹</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="259"/>
-        <location filename="../../library/fileio.cpp" line="279"/>
-        <location filename="../../library/fileio.cpp" line="649"/>
-        <location filename="../../library/fileio.cpp" line="758"/>
+        <location filename="../../library/ownfiles.cpp" line="56"/>
+        <location filename="../../library/ownfiles.cpp" line="154"/>
+        <location filename="../../library/regularfile.cpp" line="32"/>
+        <location filename="../../library/regularfile.cpp" line="52"/>
         <source>is not a regular file</source>
         <translation>不是普通文件</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="266"/>
+        <location filename="../../library/regularfile.cpp" line="39"/>
         <source>is a loop of links</source>
         <translation>是循环的链接</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="270"/>
+        <location filename="../../library/regularfile.cpp" line="43"/>
         <source>is a link to a missing file</source>
         <translation>是指向不存在文件的链接</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="273"/>
+        <location filename="../../library/regularfile.cpp" line="46"/>
         <source>cannot be reached (%1)</source>
         <translation>无法访问（%1）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="303"/>
+        <location filename="../../library/regularfile.cpp" line="76"/>
         <source>%1 is not a regular file</source>
         <translation>%1 不是普通文件</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="337"/>
+        <location filename="../../library/diskspace.cpp" line="25"/>
         <source>it is not a folder</source>
         <translation>它不是文件夹</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="339"/>
+        <location filename="../../library/diskspace.cpp" line="27"/>
         <source>it is read-only</source>
         <translation>它是只读的</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="351"/>
+        <location filename="../../library/diskspace.cpp" line="39"/>
         <source>the reason is unknown</source>
         <translation>原因不明</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="353"/>
+        <location filename="../../library/diskspace.cpp" line="41"/>
         <source>No new file can be made in the folder %1 (%2); nothing was changed.</source>
         <translation>无法在文件夹 %1 中建立新文件（%2）；没有任何改动。</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="370"/>
-        <location filename="../../library/fileio.cpp" line="459"/>
+        <location filename="../../library/filereplace.cpp" line="77"/>
+        <location filename="../../library/filereplace.cpp" line="157"/>
         <source>%1 is a directory</source>
         <translation>%1 是文件夹</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="394"/>
-        <location filename="../../library/fileio.cpp" line="472"/>
+        <location filename="../../library/filereplace.cpp" line="114"/>
+        <location filename="../../library/filereplace.cpp" line="170"/>
         <source>%1: no file can be made in %2 (%3)</source>
         <translation>%1：无法在 %2 中建立文件（%3）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="581"/>
+        <location filename="../../library/diskspace.cpp" line="75"/>
         <source>The disk is full: the edit needs %1 of free space in %2, and only %3 are free.</source>
         <translation>磁盘已满：这次编辑需要 %2 中有 %1 的可用空间，而只有 %3 可用。</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="595"/>
+        <location filename="../../library/diskspace.cpp" line="89"/>
         <source> Nothing was changed.</source>
         <translation>没有任何改动。</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="605"/>
+        <location filename="../../library/diskspace.cpp" line="99"/>
         <source> (the edit needs %1 of free space in %2)</source>
         <translation>（这次编辑需要 %2 中有 %1 的可用空间）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="645"/>
+        <location filename="../../library/ownfiles.cpp" line="52"/>
         <source>is a symbolic link</source>
         <translation>是符号链接</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="675"/>
-        <location filename="../../library/fileio.cpp" line="692"/>
+        <location filename="../../library/ownfiles.cpp" line="70"/>
+        <location filename="../../library/ownfiles.cpp" line="88"/>
         <source>already exists</source>
         <translation>已经存在</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="694"/>
+        <location filename="../../library/ownfiles.cpp" line="90"/>
         <source>%1 cannot be made: %2</source>
         <translation>无法建立 %1：%2</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="712"/>
+        <location filename="../../library/ownfiles.cpp" line="108"/>
         <source>%1 was replaced while it was made</source>
         <translation>%1 在建立过程中被替换了</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="745"/>
+        <location filename="../../library/ownfiles.cpp" line="140"/>
         <source>%1 is a symbolic link</source>
         <translation>%1 是符号链接</translation>
     </message>
@@ -1032,42 +1032,42 @@
 <context>
     <name>pairswap</name>
     <message>
-        <location filename="../../library/pairswap.cpp" line="275"/>
+        <location filename="../../library/swaprecovery.cpp" line="60"/>
         <source>%1, not a replacement marker; the library cannot be changed while it is there.</source>
         <translation>%1，不是替换标记；它存在时无法修改数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/pairswap.cpp" line="312"/>
+        <location filename="../../library/swaprecovery.cpp" line="96"/>
         <source>%1 does not belong to the library and index now in place, and it cannot be moved aside: %2</source>
         <translation>%1 不属于现在的数据文件和索引文件，而且无法移到一旁：%2</translation>
     </message>
     <message>
-        <location filename="../../library/pairswap.cpp" line="320"/>
+        <location filename="../../library/swaprecovery.cpp" line="104"/>
         <source>%1 was left by a replacement of %2 that was cut short, but the files now in place are not those it was made for (a backup or another library copied over them). Nothing was moved back: the marker was moved aside to %3, and the scratch folder %4 it names is kept, as it may hold the only copy of the old library. The library was not changed.</source>
         <translation>%1 是 %2 的一次中断的替换留下的，但现在的文件已不是它所针对的文件（被备份或另一个数据文件覆盖）。没有移回任何文件：替换标记已移到 %3，它所指的临时文件夹 %4 予以保留，因为其中可能有旧数据文件仅存的副本。数据文件没有改动。</translation>
     </message>
     <message>
-        <location filename="../../library/pairswap.cpp" line="335"/>
+        <location filename="../../library/swaprecovery.cpp" line="119"/>
         <source>%1: an interrupted replacement of the library could not be undone (%2); the old library is kept in %3</source>
         <translation>%1：数据文件的一次中断的替换未能撤销（%2）；旧数据文件保存在 %3</translation>
     </message>
     <message>
-        <location filename="../../library/pairswap.cpp" line="423"/>
+        <location filename="../../library/pairswap.cpp" line="41"/>
         <source>%1: the new files must be made in a scratch folder beside it</source>
         <translation>%1：新文件必须建立在它旁边的临时文件夹中</translation>
     </message>
     <message>
-        <location filename="../../library/pairswap.cpp" line="452"/>
+        <location filename="../../library/pairswap.cpp" line="70"/>
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/pairswap.cpp" line="467"/>
+        <location filename="../../library/pairswap.cpp" line="85"/>
         <source>; it is not a replacement marker of this program, remove it to change the library</source>
         <translation>；它不是本程序的替换标记，删除它后才能修改数据文件</translation>
     </message>
     <message>
-        <location filename="../../library/pairswap.cpp" line="486"/>
+        <location filename="../../library/pairswap.cpp" line="104"/>
         <source>; %1. Opening the library again puts it back.</source>
         <translation>；%1。重新打开数据文件会把它恢复。</translation>
     </message>
@@ -1098,56 +1098,52 @@
 <context>
     <name>recordsplice</name>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="88"/>
+        <location filename="../../library/inplacesplice.cpp" line="37"/>
         <source>%1 (the files could not all be put back as they were: the next Open undoes the edit)</source>
         <translation>%1（文件未能全部恢复原样：下次打开时会撤销这次编辑）</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="111"/>
+        <location filename="../../library/spliceplan.cpp" line="68"/>
         <source>Images %1 to %2 are not in the library (it holds %3).</source>
         <translation>数据文件中没有图片 %1 到 %2（它共有 %3 张）。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="119"/>
+        <location filename="../../library/spliceplan.cpp" line="75"/>
         <source>A record without bytes cannot be written.</source>
         <translation>无法写入没有字节的记录。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="139"/>
+        <location filename="../../library/spliceplan.cpp" line="95"/>
         <source>Image %1 shares bytes with the images being replaced.</source>
         <translation>图片 %1 与要替换的图片共用字节。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="147"/>
+        <location filename="../../library/spliceplan.cpp" line="102"/>
         <source>The record of image %1 lies outside the library file.</source>
         <translation>图片 %1 的记录位于数据文件之外。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="157"/>
+        <location filename="../../library/spliceplan.cpp" line="112"/>
         <source>The library would grow beyond 2 GB, which its index cannot address.</source>
         <translation>数据文件将超过 2 GB，索引文件无法指向那么远。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="180"/>
+        <location filename="../../library/spliceplan.cpp" line="135"/>
         <source>The index file %1 is missing.</source>
         <translation>缺少索引文件 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="251"/>
-        <location filename="../../library/recordsplice.cpp" line="450"/>
+        <location filename="../../library/spliceplan.cpp" line="55"/>
         <source>The index file %1 is shorter than its header.</source>
         <translation>索引文件 %1 比它的文件头还短。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="257"/>
-        <location filename="../../library/recordsplice.cpp" line="422"/>
-        <location filename="../../library/recordsplice.cpp" line="455"/>
-        <location filename="../../library/recordsplice.cpp" line="486"/>
+        <location filename="../../library/spliceplan.cpp" line="42"/>
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/recordsplice.cpp" line="393"/>
+        <location filename="../../library/newpairsplice.cpp" line="77"/>
         <source>%1 was changed but cannot be opened again: %2</source>
         <translation>%1 已修改，但无法再次打开：%2</translation>
     </message>
