@@ -1,6 +1,8 @@
 #pragma once
-// The view area: a plain surface inside the scroll area whose painting the main window does.
-// It reports the mouse so that the window can show the pixel under it.
+// The view area: draws the shown image at the chosen zoom (or fitted to the view), black
+// transparent, over a checkerboard and with the anchor's cross where asked, and tells which
+// image pixel lies under a point. What is drawn and when it is decoded is the main window's
+// call: its painter runs on every paint and has the picture drawn.
 
 #include <QImage>
 #include <QWidget>
@@ -12,8 +14,27 @@ class ImageView : public QWidget
 public:
     using Painter = std::function<void(QPainter &painter)>;
 
+    struct Options
+    {
+        double zoom = 1;          // 0.5, 1, 2, 4 or 8
+        bool fit = false;         // shrink the image to the view instead of zooming
+        bool checkerboard = false; // under the image, so that its transparent pixels show
+        bool anchorCross = false; // a cross at the image's anchor
+    };
+
     explicit ImageView(QWidget *parent = nullptr);
     void setPainter(Painter painter) { m_painter = std::move(painter); }
+    void setOptions(const Options &options) { m_options = options; }
+    const Options &options() const { return m_options; }
+
+    // Sizes the view for an image of `imageSize` (its own size, empty when it cannot be read):
+    // it fills `bound` unless the zoomed image needs more room. The fit option keeps `bound`.
+    void sizeForImage(const QSize &imageSize, const QSize &bound);
+    // The factor the image is drawn at: the zoom, or for the fit option what makes the image
+    // fit the view (never above 1).
+    double viewScale() const;
+    // The pixel of the image under a point of the view, or (-1, -1).
+    QPoint imagePixelAt(const QPoint &viewPosition) const;
 
     // The decoded picture of the shown image, kept so that a repaint draws it again instead of
     // decoding it on every paint. Whoever changes the image, the library or its pixels forgets
@@ -25,6 +46,8 @@ public:
     bool unreadable() const { return m_unreadable; }
     const QImage &picture() const { return m_picture; }
     QPoint placement() const { return m_placement; }
+    // Draws the kept picture as the options say.
+    void drawPicture(QPainter &canvas) const;
 
 signals:
     void mouseMovedTo(const QPoint &position);
@@ -37,6 +60,8 @@ protected:
 
 private:
     Painter m_painter;
+    Options m_options;
+    QSize m_imageSize; // the shown image's own size
     QImage m_picture;
     QPoint m_placement;
     bool m_hasPicture = false;

@@ -4,11 +4,11 @@
 // image to a bitmap file or replaces it from a picture, edits its placement, and opens the
 // editing windows.
 
-#include "editorhost.h"
-#include "thumbnailcache.h"
+#include "editing/editorhost.h"
+#include "viewer/autoplay.h"
+#include "viewer/unreadablemark.h"
 
 #include <QPoint>
-#include <QSize>
 #include <QWidget>
 #include <functional>
 
@@ -78,7 +78,7 @@ public:
     // Makes the main window active again, with the keyboard, after an editing window.
     void takeBackKeyboard();
     // The colour of the mark on an image whose record cannot be decoded.
-    static constexpr QRgb UnreadableColor = 0xffc80000;
+    static constexpr QRgb UnreadableColor = unreadablemark::Color;
 
     // The factor the view is drawn at: the chosen zoom, or for the fit option what makes the
     // current image fit the view.
@@ -89,7 +89,6 @@ public:
     // Shared with the editing windows.
     TWIL *Wil = nullptr;
     int CurrentImage = 0;
-    bool AutoPlayStop = false;
 
     // Controls, named as the window's form data names them.
     QLineEdit *EditFileName;
@@ -143,8 +142,6 @@ public slots:
 public:
     void PaintBox1Paint(QPainter &canvas);
     void DrawGrid1DrawCell(QPainter &canvas, int column, int row, const QRect &rect, bool selected);
-    // A box with both diagonals (and, in the view, the words) for an image that cannot be read.
-    void drawUnreadableMark(QPainter &canvas, const QRect &box, bool withWords);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -162,7 +159,8 @@ private:
     int skipTinyImages(int n, int step);
     bool isTinyImage(int n);
     void showMouseInfo(const QPoint &viewPosition);
-    double zoomFactor() const;
+    // Tells the view the zoom and drawing options the controls now choose.
+    void applyViewOptions();
     // Runs a handler's work; an error it raises is shown in the error box, naming `file`.
     template <typename F> void guarded(const QString &file, F &&work);
     QString libraryFile() const;
@@ -170,6 +168,5 @@ private:
     Dialogs &m_dialogs;
     EditingWindowHooks m_windows;
     QString m_jumpText = QStringLiteral("0"); // the jump dialog shows what it last held
-    QSize m_imageSize;                        // the shown image's own size
-    ThumbnailCache m_thumbnails;
+    AutoPlay m_autoPlay;
 };
