@@ -73,6 +73,40 @@ QPoint ImageView::imagePixelAt(const QPoint &viewPosition) const
     return {x, y};
 }
 
+ImageView::Shown ImageView::fetch(TWIL &wil, int n)
+{
+    const QImage *bitmap = wil.GetBitmap(n);
+    Shown shown{QSize(wil.Width, wil.Height), QPoint(wil.px, wil.py)};
+    if (!bitmap) {
+        forgetPicture();
+    } else if (wil.lastDecodeOk()) {
+        keepPicture(*bitmap, shown.placement);
+    } else {
+        // Nothing of the previous image is shown, and no size: the view says the image cannot
+        // be read. The placement is the record's own where its header could be read.
+        const RecordInfo info = wil.inspectRecord(n);
+        shown.placement = QPoint(info.px, info.py);
+        shown.headerRead = info.extent >= 8;
+        shown.readable = false;
+        shown.size = QSize(0, 0);
+        keepPicture(QImage(), shown.placement, true);
+    }
+    return shown;
+}
+
+void ImageView::drawImage(QPainter &canvas, TWIL &wil, int n)
+{
+    if (!m_hasPicture) {
+        const QImage *decoded = wil.GetBitmap(n);
+        if (!decoded)
+            return;
+        // The component keeps the previous picture when a record does not decode: it is not
+        // this image's, and is not shown as if it were.
+        keepPicture(wil.lastDecodeOk() ? *decoded : QImage(), QPoint(wil.px, wil.py), !wil.lastDecodeOk());
+    }
+    drawPicture(canvas);
+}
+
 void ImageView::keepPicture(const QImage &picture, const QPoint &placement, bool unreadable)
 {
     m_picture = picture;

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+class TWIL;
+
 class ImageView : public QWidget
 {
     Q_OBJECT
@@ -20,6 +22,15 @@ public:
         bool fit = false;         // shrink the image to the view instead of zooming
         bool checkerboard = false; // under the image, so that its transparent pixels show
         bool anchorCross = false; // a cross at the image's anchor
+    };
+
+    // What the view shows of an image, for the information panel.
+    struct Shown
+    {
+        QSize size;            // its own size; empty when it cannot be read
+        QPoint placement;      // the record's own, also where the image cannot be read
+        bool readable = true;  // false: the view shows the mark instead of the picture
+        bool headerRead = true; // false: not even the record's header could be read
     };
 
     explicit ImageView(QWidget *parent = nullptr);
@@ -35,6 +46,12 @@ public:
     double viewScale() const;
     // The pixel of the image under a point of the view, or (-1, -1).
     QPoint imagePixelAt(const QPoint &viewPosition) const;
+
+    // Decodes image n of `wil` and keeps its picture (or that it cannot be read) for the paints
+    // to come.
+    Shown fetch(TWIL &wil, int n);
+    // Draws image n of `wil`: the kept picture, else the one decoded now and then kept.
+    void drawImage(QPainter &canvas, TWIL &wil, int n);
 
     // The decoded picture of the shown image, kept so that a repaint draws it again instead of
     // decoding it on every paint. Whoever changes the image, the library or its pixels forgets

@@ -6,7 +6,10 @@
 
 #include "editing/editorhost.h"
 #include "viewer/autoplay.h"
+#include "viewer/currentimageactions.h"
+#include "viewer/imageinfopanel.h"
 #include "viewer/unreadablemark.h"
+#include "viewer/viewoptionsbox.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -15,7 +18,6 @@
 class Dialogs;
 class ImageView;
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -99,12 +101,12 @@ public:
     QPushButton *btninput, *BtnOut;
     QPushButton *btnAdd, *btnCreate;
     QPushButton *btnallinput, *btnallOut;
-    QGroupBox *suiGroupBox1;
+    ImageInfoPanel *suiGroupBox1;
     QLabel *Labeltype, *LabelSize, *LabelX, *LabelY, *LabelIndex;
     // Shown only while the open library cannot be changed, with the reason.
     QLabel *LabelReadOnly;
     QPushButton *btnx, *btny;
-    QGroupBox *suiGroupBox2;
+    ViewOptionsBox *suiGroupBox2;
     QRadioButton *Rb50, *rb100, *rb200, *rb400, *rb800, *rbauto;
     QCheckBox *checkboxTransparent, *CheckBoxjump, *checkboxXY, *CheckBoxzuobiao;
     QLabel *LabelXY; // the pixel under the mouse, while checkboxXY is checked
@@ -150,8 +152,6 @@ protected:
 
 private:
     void FormCreate();
-    void buildLeftPanel(QWidget *panel);
-    void buildViewOptions();
     void editPlacement(bool horizontal);
     void showWindow(const std::function<void()> &show, bool needsLibrary);
     // Moves from n in `step` (+1 or -1) past images of at most one pixel in width or height
@@ -159,8 +159,6 @@ private:
     int skipTinyImages(int n, int step);
     bool isTinyImage(int n);
     void showMouseInfo(const QPoint &viewPosition);
-    // Tells the view the zoom and drawing options the controls now choose.
-    void applyViewOptions();
     // Runs a handler's work; an error it raises is shown in the error box, naming `file`.
     template <typename F> void guarded(const QString &file, F &&work);
     QString libraryFile() const;
@@ -169,4 +167,5 @@ private:
     EditingWindowHooks m_windows;
     QString m_jumpText = QStringLiteral("0"); // the jump dialog shows what it last held
     AutoPlay m_autoPlay;
+    CurrentImageActions m_imageActions{*this};
 };
