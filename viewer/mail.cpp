@@ -7,6 +7,7 @@
 #include "viewer/formmainlayout.h"
 #include "viewer/handlerguard.h"
 #include "viewer/imageview.h"
+#include "viewer/librarydrop.h"
 #include "viewer/thumbnailgrid.h"
 #include "viewer/viewertexts.h"
 
@@ -18,12 +19,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
-#include <QUrl>
 
 using viewertexts::describeError;
 
@@ -309,20 +308,16 @@ bool TFormMain::openLibrary(const QString &path)
 
 void TFormMain::dragEnterEvent(QDragEnterEvent *event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.size() == 1 && urls.first().isLocalFile() &&
-        QFileInfo(urls.first().toLocalFile()).suffix().compare(QLatin1String("wil"), Qt::CaseInsensitive) == 0)
+    if (droppedLibrary(*event->mimeData()))
         event->acceptProposedAction();
 }
 
 void TFormMain::dropEvent(QDropEvent *event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.size() != 1 || !urls.first().isLocalFile())
+    const std::optional<QString> dropped = droppedLibrary(*event->mimeData());
+    if (!dropped)
         return;
-    const QString path = urls.first().toLocalFile();
-    if (QFileInfo(path).suffix().compare(QLatin1String("wil"), Qt::CaseInsensitive) != 0)
-        return;
+    const QString path = *dropped;
     event->acceptProposedAction();
     // The notice is modal: show it after the drag has ended, not inside it.
     QTimer::singleShot(0, this, [this, path] {
