@@ -1,11 +1,11 @@
 // Commands on one library: inspect it, render one image, append, replace and re-place images.
 
 #include "editing/imagesave.h"
-#include "imagelimits.h"
-#include "mywil.h"
-#include "pixelblock.h"
-#include "pictureloader.h"
-#include "wiltool.h"
+#include "editing/pictureloader.h"
+#include "library/imagelimits.h"
+#include "library/mywil.h"
+#include "library/pixelblock.h"
+#include "tools/wiltool.h"
 
 #include <QDir>
 
