@@ -4,11 +4,13 @@
 #include "editing/integertext.h"
 #include "library/extractrec.h"
 #include "library/mywil.h"
+#include "viewer/buttonstates.h"
 #include "viewer/formmainlayout.h"
 #include "viewer/handlerguard.h"
 #include "viewer/imageview.h"
 #include "viewer/librarydrop.h"
 #include "viewer/thumbnailgrid.h"
+#include "viewer/tinyimages.h"
 #include "viewer/viewertexts.h"
 
 #include <algorithm>
@@ -194,20 +196,10 @@ void TFormMain::FillInfo(int n)
 
     // What cannot be done is not offered, and says why.
     QString whyReadOnly;
-    const bool writable = Wil->canEdit(&whyReadOnly);
-    for (QPushButton *b : {btnup, btndown, BtnJump, BtnAutoPlay, btnstop, BtnOut, btnallOut, btnCreate})
-        b->setEnabled(true);
-    for (QPushButton *b : libraryChangingButtons()) {
-        b->setEnabled(writable);
-        b->setToolTip(writable ? QString() : whyReadOnly);
-    }
-    suiGroupBox1->showReadOnlyReason(writable ? QString() : whyReadOnly, Wil->FileName);
-    if (n == Wil->ImageCount() - 1) {
-        btndown->setEnabled(false);
-        btnup->setEnabled(true);
-    }
-    if (n == 0)
-        btnup->setEnabled(false);
+    if (Wil->canEdit(&whyReadOnly))
+        whyReadOnly.clear();
+    buttonstates::offerForImage(*this, n, Wil->ImageCount(), whyReadOnly);
+    suiGroupBox1->showReadOnlyReason(whyReadOnly, Wil->FileName);
 
     if (n >= 0)
         DrawGrid1->selectCell(n % ThumbnailGrid::Columns, n / ThumbnailGrid::Columns);
@@ -243,31 +235,14 @@ void TFormMain::showNoLibrary()
     suiGroupBox1->clear();
     DrawGrid1->setRowCount(0);
     DrawGrid1->refresh();
-    for (QPushButton *b : {btnup, btndown, btndelete, BtnJump, BtnAutoPlay, btnstop, btninput,
-                           BtnOut, btnAdd, btnCreate, btnallinput, btnallOut})
-        b->setEnabled(false);
-    for (QPushButton *b : libraryChangingButtons())
-        b->setToolTip(QString());
-    btnx->setEnabled(true);
-    btny->setEnabled(true);
-}
-
-bool TFormMain::isTinyImage(int n)
-{
-    const QImage *bitmap = Wil->GetBitmap(n);
-    if (!bitmap || !Wil->lastDecodeOk())
-        return false; // a damaged record is shown, not skipped
-    return bitmap->width() <= 1 || bitmap->height() <= 1;
+    buttonstates::offerWithoutLibrary(*this);
 }
 
 int TFormMain::skipTinyImages(int n, int step)
 {
     if (!CheckBoxjump->isChecked() || !Wil->isOpen())
         return n;
-    const int last = Wil->ImageCount() - 1;
-    while (n + step >= 0 && n + step <= last && n >= 0 && n <= last && isTinyImage(n))
-        n += step;
-    return n;
+    return tinyimages::skip(*Wil, n, step);
 }
 
 // ---- opening --------------------------------------------------------------------------------

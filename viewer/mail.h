@@ -157,7 +157,6 @@ private:
     // Moves from n in `step` (+1 or -1) past images of at most one pixel in width or height
     // while the skip option is on, never beyond the first or last image.
     int skipTinyImages(int n, int step);
-    bool isTinyImage(int n);
     void showMouseInfo(const QPoint &viewPosition);
     // Runs a handler's work; an error it raises is shown in the error box, naming `file`.
     template <typename F> void guarded(const QString &file, F &&work);
