@@ -36,7 +36,6 @@ public:
     explicit ImageView(QWidget *parent = nullptr);
     void setPainter(Painter painter) { m_painter = std::move(painter); }
     void setOptions(const Options &options) { m_options = options; }
-    const Options &options() const { return m_options; }
 
     // Sizes the view for an image of `imageSize` (its own size, empty when it cannot be read):
     // it fills `bound` unless the zoomed image needs more room. The fit option keeps `bound`.
@@ -53,18 +52,10 @@ public:
     // Draws image n of `wil`: the kept picture, else the one decoded now and then kept.
     void drawImage(QPainter &canvas, TWIL &wil, int n);
 
-    // The decoded picture of the shown image, kept so that a repaint draws it again instead of
+    // The picture of the shown image is kept so that a repaint draws it again instead of
     // decoding it on every paint. Whoever changes the image, the library or its pixels forgets
-    // it; the painter then decodes once more and keeps the result.
-    // `unreadable`: the record could not be decoded; the view says so instead of drawing.
-    void keepPicture(const QImage &picture, const QPoint &placement, bool unreadable = false);
+    // it; the next paint then decodes once more and keeps the result.
     void forgetPicture();
-    bool hasPicture() const { return m_hasPicture; }
-    bool unreadable() const { return m_unreadable; }
-    const QImage &picture() const { return m_picture; }
-    QPoint placement() const { return m_placement; }
-    // Draws the kept picture as the options say.
-    void drawPicture(QPainter &canvas) const;
 
 signals:
     void mouseMovedTo(const QPoint &position);
@@ -76,6 +67,11 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // `unreadable`: the record could not be decoded; the view says so instead of drawing.
+    void keepPicture(const QImage &picture, const QPoint &placement, bool unreadable = false);
+    // The kept picture, as the options say.
+    void drawPicture(QPainter &canvas) const;
+
     Painter m_painter;
     Options m_options;
     QSize m_imageSize; // the shown image's own size
