@@ -1,14 +1,13 @@
 // Commands on one library: inspect it, render one image, append, replace and re-place images.
 
-#include "imagelimits.h"
-#include "mywil.h"
-#include "pixelblock.h"
-#include "pictureloader.h"
-#include "wiltool.h"
+#include "editing/imagesave.h"
+#include "editing/pictureloader.h"
+#include "library/imagelimits.h"
+#include "library/mywil.h"
+#include "library/pixelblock.h"
+#include "tools/wiltool.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cstdio>
@@ -218,27 +217,20 @@ int runRender(const QStringList &args)
     Session session;
     if ((rc = session.open(p.positional[0], false)) || (rc = session.checkImage(*n)))
         return rc;
-    TWIL &wil = session.wil();
-    // Writing the picture over the library or its index would destroy the very data read.
-    const QString target = QFileInfo(outPath).absoluteFilePath();
-    for (const QString &own : {wil.FileName, wil.IndexFileName})
-        if (!own.isEmpty() && QFileInfo(own).absoluteFilePath() == target)
-            return session.refuse(
-                QStringLiteral("%1 is the library's own file").arg(nativePath(outPath)));
-    if (const RecordInfo info = wil.inspectRecord(*n);
-        info.hasPixels() && imagelimits::isTooLarge(info.width, info.height))
-        return session.refuse(QStringLiteral("image %1 is too large: %2")
-                                  .arg(*n)
-                                  .arg(imagelimits::tooLargeText(info.width, info.height)));
-    if (!session.decode(*n))
-        return session.refuse(QStringLiteral("image %1 cannot be decoded").arg(*n));
-    const QByteArray bytes = encodeBitmap16(wil.currentBitmap());
-    // Written whole or not at all: a failed render never leaves a truncated picture behind.
-    QSaveFile file(outPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    switch (const ImageSaveResult saved = saveImageAsBitmap(session.wil(), *n, outPath); saved.status) {
+    case ImageSaveResult::Saved:
+        return Ok;
+    case ImageSaveResult::OwnFile:
         return session.refuse(
-            QStringLiteral("%1: %2").arg(nativePath(outPath), file.errorString()));
-    return Ok;
+            QStringLiteral("%1 is the library's own file").arg(nativePath(outPath)));
+    case ImageSaveResult::TooLarge:
+        return session.refuse(QStringLiteral("image %1 is too large: %2").arg(*n).arg(saved.detail));
+    case ImageSaveResult::Undecodable:
+        return session.refuse(QStringLiteral("image %1 cannot be decoded").arg(*n));
+    case ImageSaveResult::WriteFailed:
+        return session.refuse(QStringLiteral("%1: %2").arg(nativePath(outPath), saved.detail));
+    }
+    return Failed;
 }
 
 int runAppend(const QStringList &args)

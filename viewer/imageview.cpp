@@ -1,13 +1,110 @@
-#include "imageview.h"
+#include "viewer/imageview.h"
+
+#include "library/mywil.h"
+#include "viewer/unreadablemark.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Rounds half to even, as the view's zoom has always rounded scaled sizes.
+int roundEven(double value)
+{
+    return int(std::nearbyint(value)); // the default rounding mode is to nearest, ties to even
+}
+
+void drawCheckerboard(QPainter &painter, const QRect &area)
+{
+    constexpr int square = 8;
+    painter.save();
+    painter.setClipRect(area);
+    painter.fillRect(area, QColor(0xff, 0xff, 0xff));
+    for (int y = area.top(); y <= area.bottom(); y += square)
+        for (int x = area.left(); x <= area.right(); x += square)
+            if (((x - area.left()) / square + (y - area.top()) / square) % 2)
+                painter.fillRect(QRect(x, y, square, square), QColor(0xcc, 0xcc, 0xcc));
+    painter.restore();
+}
+
+} // namespace
 
 ImageView::ImageView(QWidget *parent) : QWidget(parent)
 {
     // Where no image pixel is drawn the scroll area's background shows through.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(false);
+}
+
+void ImageView::sizeForImage(const QSize &imageSize, const QSize &bound)
+{
+    m_imageSize = imageSize;
+    QSize area = bound;
+    if (!m_options.fit) {
+        const int sw = roundEven(imageSize.width() * m_options.zoom);
+        const int sh = roundEven(imageSize.height() * m_options.zoom);
+        if (sw >= area.width() || sh >= area.height())
+            area = QSize(sw, sh);
+    }
+    resize(area.expandedTo(QSize(0, 0)));
+}
+
+double ImageView::viewScale() const
+{
+    if (!m_options.fit)
+        return m_options.zoom;
+    const int w = m_imageSize.width(), h = m_imageSize.height();
+    if (w <= 0 || h <= 0)
+        return 1;
+    return std::min({1.0, double(width()) / w, double(height()) / h});
+}
+
+QPoint ImageView::imagePixelAt(const QPoint &viewPosition) const
+{
+    const double scale = viewScale();
+    if (m_imageSize.isEmpty() || scale <= 0)
+        return {-1, -1};
+    const int x = int(std::floor(viewPosition.x() / scale));
+    const int y = int(std::floor(viewPosition.y() / scale));
+    if (x < 0 || y < 0 || x >= m_imageSize.width() || y >= m_imageSize.height())
+        return {-1, -1};
+    return {x, y};
+}
+
+ImageView::Shown ImageView::fetch(TWIL &wil, int n)
+{
+    const QImage *bitmap = wil.GetBitmap(n);
+    Shown shown{QSize(wil.Width, wil.Height), QPoint(wil.px, wil.py)};
+    if (!bitmap) {
+        forgetPicture();
+    } else if (wil.lastDecodeOk()) {
+        keepPicture(*bitmap, shown.placement);
+    } else {
+        // Nothing of the previous image is shown, and no size: the view says the image cannot
+        // be read. The placement is the record's own where its header could be read.
+        const RecordInfo info = wil.inspectRecord(n);
+        shown.placement = QPoint(info.px, info.py);
+        shown.headerRead = info.extent >= 8;
+        shown.readable = false;
+        shown.size = QSize(0, 0);
+        keepPicture(QImage(), shown.placement, true);
+    }
+    return shown;
+}
+
+void ImageView::drawImage(QPainter &canvas, TWIL &wil, int n)
+{
+    if (!m_hasPicture) {
+        const QImage *decoded = wil.GetBitmap(n);
+        if (!decoded)
+            return;
+        // The component keeps the previous picture when a record does not decode: it is not
+        // this image's, and is not shown as if it were.
+        keepPicture(wil.lastDecodeOk() ? *decoded : QImage(), QPoint(wil.px, wil.py), !wil.lastDecodeOk());
+    }
+    drawPicture(canvas);
 }
 
 void ImageView::keepPicture(const QImage &picture, const QPoint &placement, bool unreadable)
@@ -24,6 +121,43 @@ void ImageView::forgetPicture()
     m_hasPicture = false;
     m_unreadable = false;
     update();
+}
+
+void ImageView::drawPicture(QPainter &canvas) const
+{
+    const double scale = viewScale();
+    const QSize own = m_picture.size();
+    const QSize drawn(std::max(own.width() > 0 ? 1 : 0, roundEven(own.width() * scale)),
+                      std::max(own.height() > 0 ? 1 : 0, roundEven(own.height() * scale)));
+    if (m_options.checkerboard && !drawn.isEmpty())
+        drawCheckerboard(canvas, QRect(QPoint(0, 0), drawn));
+    if (!drawn.isEmpty()) {
+        if (drawn == own) {
+            DrawTransparent(canvas, 0, 0, 0, m_picture);
+        } else {
+            // Scaled by the painter, without smoothing: nearest neighbour keeps pixels crisp,
+            // and only the part of a large zoomed image that is exposed gets drawn.
+            canvas.save();
+            canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            canvas.scale(double(drawn.width()) / own.width(), double(drawn.height()) / own.height());
+            DrawTransparent(canvas, 0, 0, 0, m_picture);
+            canvas.restore();
+        }
+    }
+    if (m_unreadable)
+        unreadablemark::draw(canvas, QRect(0, 0, 48, 48), true);
+    if (m_options.anchorCross) {
+        // The anchor lies at (-px, -py) from the image's top-left corner.
+        const QPointF anchor(-m_placement.x() * scale, -m_placement.y() * scale);
+        constexpr int arm = 10;
+        canvas.save();
+        canvas.setPen(QPen(QColor(255, 0, 0), 1));
+        canvas.setRenderHint(QPainter::Antialiasing, false);
+        const QPoint a = anchor.toPoint();
+        canvas.drawLine(a.x() - arm, a.y(), a.x() + arm, a.y());
+        canvas.drawLine(a.x(), a.y() - arm, a.x(), a.y() + arm);
+        canvas.restore();
+    }
 }
 
 void ImageView::paintEvent(QPaintEvent *)

@@ -1,10 +1,14 @@
 #pragma once
-// The view area: a plain surface inside the scroll area whose painting the main window does.
-// It reports the mouse so that the window can show the pixel under it.
+// The view area: draws the shown image at the chosen zoom (or fitted to the view), black
+// transparent, over a checkerboard and with the anchor's cross where asked, and tells which
+// image pixel lies under a point. What is drawn and when it is decoded is the main window's
+// call: its painter runs on every paint and has the picture drawn.
 
 #include <QImage>
 #include <QWidget>
 #include <functional>
+
+class TWIL;
 
 class ImageView : public QWidget
 {
@@ -12,19 +16,46 @@ class ImageView : public QWidget
 public:
     using Painter = std::function<void(QPainter &painter)>;
 
+    struct Options
+    {
+        double zoom = 1;          // 0.5, 1, 2, 4 or 8
+        bool fit = false;         // shrink the image to the view instead of zooming
+        bool checkerboard = false; // under the image, so that its transparent pixels show
+        bool anchorCross = false; // a cross at the image's anchor
+    };
+
+    // What the view shows of an image, for the information panel.
+    struct Shown
+    {
+        QSize size;            // its own size; empty when it cannot be read
+        QPoint placement;      // the record's own, also where the image cannot be read
+        bool readable = true;  // false: the view shows the mark instead of the picture
+        bool headerRead = true; // false: not even the record's header could be read
+    };
+
     explicit ImageView(QWidget *parent = nullptr);
     void setPainter(Painter painter) { m_painter = std::move(painter); }
+    void setOptions(const Options &options) { m_options = options; }
 
-    // The decoded picture of the shown image, kept so that a repaint draws it again instead of
+    // Sizes the view for an image of `imageSize` (its own size, empty when it cannot be read):
+    // it fills `bound` unless the zoomed image needs more room. The fit option keeps `bound`.
+    void sizeForImage(const QSize &imageSize, const QSize &bound);
+    // The factor the image is drawn at: the zoom, or for the fit option what makes the image
+    // fit the view (never above 1).
+    double viewScale() const;
+    // The pixel of the image under a point of the view, or (-1, -1).
+    QPoint imagePixelAt(const QPoint &viewPosition) const;
+
+    // Decodes image n of `wil` and keeps its picture (or that it cannot be read) for the paints
+    // to come.
+    Shown fetch(TWIL &wil, int n);
+    // Draws image n of `wil`: the kept picture, else the one decoded now and then kept.
+    void drawImage(QPainter &canvas, TWIL &wil, int n);
+
+    // The picture of the shown image is kept so that a repaint draws it again instead of
     // decoding it on every paint. Whoever changes the image, the library or its pixels forgets
-    // it; the painter then decodes once more and keeps the result.
-    // `unreadable`: the record could not be decoded; the view says so instead of drawing.
-    void keepPicture(const QImage &picture, const QPoint &placement, bool unreadable = false);
+    // it; the next paint then decodes once more and keeps the result.
     void forgetPicture();
-    bool hasPicture() const { return m_hasPicture; }
-    bool unreadable() const { return m_unreadable; }
-    const QImage &picture() const { return m_picture; }
-    QPoint placement() const { return m_placement; }
 
 signals:
     void mouseMovedTo(const QPoint &position);
@@ -36,7 +67,14 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // `unreadable`: the record could not be decoded; the view says so instead of drawing.
+    void keepPicture(const QImage &picture, const QPoint &placement, bool unreadable = false);
+    // The kept picture, as the options say.
+    void drawPicture(QPainter &canvas) const;
+
     Painter m_painter;
+    Options m_options;
+    QSize m_imageSize; // the shown image's own size
     QImage m_picture;
     QPoint m_placement;
     bool m_hasPicture = false;

@@ -4,18 +4,20 @@
 // image to a bitmap file or replaces it from a picture, edits its placement, and opens the
 // editing windows.
 
-#include "editorhost.h"
-#include "thumbnailcache.h"
+#include "editing/editorhost.h"
+#include "viewer/autoplay.h"
+#include "viewer/currentimageactions.h"
+#include "viewer/imageinfopanel.h"
+#include "viewer/unreadablemark.h"
+#include "viewer/viewoptionsbox.h"
 
 #include <QPoint>
-#include <QSize>
 #include <QWidget>
 #include <functional>
 
 class Dialogs;
 class ImageView;
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -78,7 +80,7 @@ public:
     // Makes the main window active again, with the keyboard, after an editing window.
     void takeBackKeyboard();
     // The colour of the mark on an image whose record cannot be decoded.
-    static constexpr QRgb UnreadableColor = 0xffc80000;
+    static constexpr QRgb UnreadableColor = unreadablemark::Color;
 
     // The factor the view is drawn at: the chosen zoom, or for the fit option what makes the
     // current image fit the view.
@@ -89,7 +91,6 @@ public:
     // Shared with the editing windows.
     TWIL *Wil = nullptr;
     int CurrentImage = 0;
-    bool AutoPlayStop = false;
 
     // Controls, named as the window's form data names them.
     QLineEdit *EditFileName;
@@ -100,12 +101,12 @@ public:
     QPushButton *btninput, *BtnOut;
     QPushButton *btnAdd, *btnCreate;
     QPushButton *btnallinput, *btnallOut;
-    QGroupBox *suiGroupBox1;
+    ImageInfoPanel *suiGroupBox1;
     QLabel *Labeltype, *LabelSize, *LabelX, *LabelY, *LabelIndex;
     // Shown only while the open library cannot be changed, with the reason.
     QLabel *LabelReadOnly;
     QPushButton *btnx, *btny;
-    QGroupBox *suiGroupBox2;
+    ViewOptionsBox *suiGroupBox2;
     QRadioButton *Rb50, *rb100, *rb200, *rb400, *rb800, *rbauto;
     QCheckBox *checkboxTransparent, *CheckBoxjump, *checkboxXY, *CheckBoxzuobiao;
     QLabel *LabelXY; // the pixel under the mouse, while checkboxXY is checked
@@ -143,8 +144,6 @@ public slots:
 public:
     void PaintBox1Paint(QPainter &canvas);
     void DrawGrid1DrawCell(QPainter &canvas, int column, int row, const QRect &rect, bool selected);
-    // A box with both diagonals (and, in the view, the words) for an image that cannot be read.
-    void drawUnreadableMark(QPainter &canvas, const QRect &box, bool withWords);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -153,16 +152,12 @@ protected:
 
 private:
     void FormCreate();
-    void buildLeftPanel(QWidget *panel);
-    void buildViewOptions();
     void editPlacement(bool horizontal);
     void showWindow(const std::function<void()> &show, bool needsLibrary);
     // Moves from n in `step` (+1 or -1) past images of at most one pixel in width or height
     // while the skip option is on, never beyond the first or last image.
     int skipTinyImages(int n, int step);
-    bool isTinyImage(int n);
     void showMouseInfo(const QPoint &viewPosition);
-    double zoomFactor() const;
     // Runs a handler's work; an error it raises is shown in the error box, naming `file`.
     template <typename F> void guarded(const QString &file, F &&work);
     QString libraryFile() const;
@@ -170,6 +165,6 @@ private:
     Dialogs &m_dialogs;
     EditingWindowHooks m_windows;
     QString m_jumpText = QStringLiteral("0"); // the jump dialog shows what it last held
-    QSize m_imageSize;                        // the shown image's own size
-    ThumbnailCache m_thumbnails;
+    AutoPlay m_autoPlay;
+    CurrentImageActions m_imageActions{*this};
 };

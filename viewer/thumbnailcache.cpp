@@ -1,4 +1,4 @@
-#include "thumbnailcache.h"
+#include "viewer/thumbnailcache.h"
 
 #include <algorithm>
 

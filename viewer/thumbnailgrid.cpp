@@ -1,8 +1,10 @@
-#include "thumbnailgrid.h"
+#include "viewer/thumbnailgrid.h"
+
+#include "library/mywil.h"
+#include "viewer/unreadablemark.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -101,6 +103,37 @@ void ThumbnailGrid::paintCell(QPainter &painter, int column, int row, const QRec
 {
     if (m_painter)
         m_painter(painter, column, row, rect, selected);
+}
+
+void ThumbnailGrid::drawThumbnail(QPainter &painter, TWIL &wil, int n, const QRect &rect)
+{
+    // Decoded once per library state: a repaint decodes only cells that were not yet in sight.
+    const quint64 generation = wil.contentGeneration();
+    const ThumbnailCache::Thumbnail *thumbnail = m_thumbnails.find(generation, n, rect.size());
+    ThumbnailCache::Thumbnail made;
+    if (!thumbnail) {
+        try {
+            made.image = wil.fittedBitmap(n, rect.size());
+            made.decoded = wil.lastDecodeOk();
+            m_thumbnails.insert(generation, n, rect.size(), made);
+        } catch (...) {
+        }
+        thumbnail = &made;
+    }
+    const bool drawn = thumbnail->decoded;
+    if (drawn && !thumbnail->image.isNull())
+        DrawTransparent(painter, rect.left(), rect.top(), 0, thumbnail->image);
+    // A damaged record is marked as such; the number still tells which one it is.
+    if (!drawn)
+        unreadablemark::draw(painter, rect.adjusted(2, 2, -2, -2), false);
+    const QString number = QString::asprintf("%.5d", n);
+    const QRect textArea = rect.adjusted(0, 0, -1, -1);
+    // On a backing of its own the number stays readable over any sprite.
+    const QRect textRect =
+        painter.fontMetrics().boundingRect(textArea, Qt::AlignRight | Qt::AlignBottom, number);
+    painter.fillRect(textRect.adjusted(-2, -1, 0, 0).intersected(rect), palette().color(QPalette::Base));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawText(textArea, Qt::AlignRight | Qt::AlignBottom, number);
 }
 
 int ThumbnailGrid::rowCount() const { return m_model->rows(); }

@@ -1,10 +1,14 @@
 #pragma once
-// The six-column grid of numbered thumbnails under the view. It knows nothing of libraries: the
-// main window tells it which cells hold an image and paints them; the grid reports the cell the
-// user moves to. Painting never changes what is selected.
+// The six-column grid of numbered thumbnails under the view. The main window tells it which
+// cells hold an image and has them painted (drawThumbnail draws one from the library); the grid
+// reports the cell the user moves to. Painting never changes what is selected.
+
+#include "viewer/thumbnailcache.h"
 
 #include <QTableView>
 #include <functional>
+
+class TWIL;
 
 class ThumbnailGrid : public QTableView
 {
@@ -25,6 +29,9 @@ public:
     void setCellFilter(CellFilter filter) { m_filter = std::move(filter); }
     bool cellHoldsImage(int column, int row) const;
     void paintCell(QPainter &painter, int column, int row, const QRect &rect, bool selected) const;
+    // Image n of `wil` shrunk into `rect` with its number in the lower right corner, or the
+    // mark of an image that cannot be read. Decoded once per library state and cell size.
+    void drawThumbnail(QPainter &painter, TWIL &wil, int n, const QRect &rect);
 
     int rowCount() const;
     // Resets the grid to `rows` rows (at least 1); the selection is cleared.
@@ -47,5 +54,6 @@ private:
     Model *m_model;
     CellPainter m_painter;
     CellFilter m_filter;
+    ThumbnailCache m_thumbnails;
     bool m_quiet = false;
 };
