@@ -3,6 +3,7 @@
 #include "editing/dialogs.h"
 #include "editing/integertext.h"
 #include "library/extractrec.h"
+#include "library/libraryopen.h"
 #include "library/mywil.h"
 #include "viewer/buttonstates.h"
 #include "viewer/formmainlayout.h"
@@ -268,10 +269,9 @@ bool TFormMain::openLibrary(const QString &path)
     showNoLibrary();
     if (!QFileInfo(path).isFile())
         return false;
-    Wil->FileName = path;
-    Wil->Open();
-    if (!Wil->isOpen()) {
-        showErrMessage(viewertexts::brokenLibrary());
+    if (QString thrown; !openLibraryFile(*Wil, path, OpenMode::Editing, &thrown)) {
+        showErrMessage(thrown.isEmpty() ? viewertexts::brokenLibrary()
+                                        : viewertexts::describeError(path, thrown));
         return false;
     }
     CurrentImage = 0;
