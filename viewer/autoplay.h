@@ -8,10 +8,14 @@
 class AutoPlay
 {
 public:
+    // `stopFlag` is the window's AutoPlayStop, which Stop sets.
+    explicit AutoPlay(bool &stopFlag) : AutoPlayStop(stopFlag) {}
+
     // While `hasNext` and no Stop: `showNext`, then the pending events.
     void run(const std::function<bool()> &hasNext, const std::function<void()> &showNext);
     void stop() { AutoPlayStop = true; }
 
+private:
     // Set by Stop; cleared when a run starts, so a Stop pressed while idle is forgotten.
-    bool AutoPlayStop = false;
+    bool &AutoPlayStop;
 };

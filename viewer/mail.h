@@ -91,6 +91,8 @@ public:
     // Shared with the editing windows.
     TWIL *Wil = nullptr;
     int CurrentImage = 0;
+    // Set by Stop to end autoplay; the player below reads and clears it.
+    bool AutoPlayStop = false;
 
     // Controls, named as the window's form data names them.
     QLineEdit *EditFileName;
@@ -165,6 +167,6 @@ private:
     Dialogs &m_dialogs;
     EditingWindowHooks m_windows;
     QString m_jumpText = QStringLiteral("0"); // the jump dialog shows what it last held
-    AutoPlay m_autoPlay;
+    AutoPlay m_autoPlay{AutoPlayStop};
     CurrentImageActions m_imageActions{*this};
 };
