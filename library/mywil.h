@@ -2,7 +2,11 @@
 // The library component: opens an image library (.wil) with its index (.WIX), decodes images
 // with their placements, draws them, and appends, replaces and re-places single images.
 
-#include "pairstamp.h"
+#include "library/bitmapfile.h"
+#include "library/drawtransparent.h"
+#include "library/librarynames.h"
+#include "library/pairstamp.h"
+#include "library/recordencoder.h"
 
 #include <QImage>
 #include <QObject>
@@ -16,6 +20,7 @@
 
 class QFile;
 class QPainter;
+class RecordDecoder;
 
 // Raised where the component cannot go on and the caller must hear of it (an empty file name,
 // a library file that cannot be opened at all).
@@ -189,17 +194,10 @@ public:
 
 private:
     friend class TWILPrivate;
-    struct Decoder;
-    class RecordReader;
     void openFile(bool readOnly);
-    bool recoverInterruptedEdit(const Notifier &notify);
-    void setEmptyBitmap();
     void storePlacement(int index, int x, int y);
     qint64 extentEndFor(qint64 offset) const;
     const QVector<qint32> &sortedEntries() const;
-    bool decodeRecord(const RecordInfo &info, int index);
-    bool decodeValidRecord(const RecordInfo &info, int index);
-    bool decodeWholeBlock(const RecordInfo &info, int index);
     bool setPlacementField(int index, int at, qint16 value);
     QString findInconsistency() const;
 
@@ -218,7 +216,7 @@ private:
     QVector<qint32> m_placementY;
     QString m_error;
     Notifier m_notify;
-    std::unique_ptr<Decoder> m_decoder;
+    std::unique_ptr<RecordDecoder> m_decoder;
     // Entries sorted, for extents; rebuilt when Offsets is no longer the vector they came from.
     mutable QVector<qint32> m_sortedFor;
     mutable QVector<qint32> m_sorted;
@@ -228,18 +226,3 @@ private:
     quint64 m_generation = 0;
     void nextGeneration();
 };
-
-// Library name without folder and extension: "d:/a/b.wil" gives "b", "x.wil.wil" gives "x".
-QString BaseFileName(const QString &path);
-// The index that belongs to a library: its folder + BaseFileName + ".WIX"; where no file of
-// exactly that name exists, one in the same folder whose name differs only in letter case.
-QString indexFileNameFor(const QString &libraryPath);
-// The record of an image without pixels: width, height, px and py all 1, then one zero byte.
-QByteArray emptyRecordBytes();
-// Fills the 66-byte header of a 16-bit RGB565 bitmap file; the caller fills the size fields.
-void InitBitmapHeader16(quint8 header[66]);
-// A 16-bit RGB565 Windows bitmap file of the image (66-byte header, rows bottom first, each
-// padded to 4 bytes); an empty QByteArray for an image without pixels.
-QByteArray encodeBitmap16(const QImage &image);
-// Draws `bitmap` at (x, y) leaving pixels of exactly `transparent` (RGB565 value) undrawn.
-void DrawTransparent(QPainter &painter, int x, int y, quint16 transparent, const QImage &bitmap);

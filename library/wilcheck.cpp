@@ -1,11 +1,12 @@
-#include "wilcheck.h"
+#include "library/wilcheck.h"
 
-#include "editjournal.h"
-#include "fileio.h"
-#include "imagelimits.h"
-#include "mywil.h"
-#include "pairswap.h"
-#include "pixelblock.h"
+#include "library/editjournal.h"
+#include "library/fileio.h"
+#include "library/imagelimits.h"
+#include "library/mywil.h"
+#include "library/pairswap.h"
+#include "library/pixelblock.h"
+#include "library/wilformat.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,13 @@
 
 namespace {
 
-constexpr qint64 kFrontSize = 1080; // header and palette in front of the first record
+using wilformat::CompressedHeader;
+using wilformat::IndexHeader;
+using wilformat::LibraryFront;
+using wilformat::PlainHeader;
+
+// Header and palette in front of the first record.
+constexpr qint64 kFrontSize = LibraryFront::kSize;
 
 QString native(const QString &path)
 {
@@ -28,11 +35,12 @@ QString hex32(quint32 v)
     return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0'));
 }
 
-qint32 int32At(QFileDevice &f, qint64 pos, bool *ok)
+// The header `T` at the start of `f`; nullopt where it cannot be read.
+template <typename T>
+std::optional<T> headerOf(QFileDevice &f)
 {
-    char b[4];
-    *ok = fileio::readAt(f, pos, b, 4);
-    return *ok ? qFromLittleEndian<qint32>(b) : 0;
+    char b[T::kSize];
+    return fileio::readAt(f, 0, b, T::kSize) ? T::read(b, T::kSize) : std::nullopt;
 }
 
 class Checker
@@ -119,15 +127,16 @@ bool Checker::checkHeaders(const QString &libraryPath)
         return false;
     }
     m_size = m_library.size();
-    bool ok = false;
     if (m_size < kFrontSize) {
         libraryError(QStringLiteral("%1 bytes, too short for the header and the palette (%2 bytes)")
                          .arg(m_size)
                          .arg(kFrontSize));
         return false;
     }
-    m_libraryCount = int32At(m_library, 44, &ok);
-    if (!ok) {
+    const auto front = headerOf<LibraryFront>(m_library);
+    if (front)
+        m_libraryCount = front->imageCount;
+    if (!front) {
         libraryError(QStringLiteral("the header cannot be read"));
         return false;
     }
@@ -165,13 +174,16 @@ bool Checker::checkHeaders(const QString &libraryPath)
         return false;
     }
     m_indexSize = index.size();
-    if (m_indexSize < 48) {
-        indexError(
-            QStringLiteral("%1 bytes, too short for its header (48 bytes)").arg(m_indexSize));
+    if (m_indexSize < IndexHeader::kSize) {
+        indexError(QStringLiteral("%1 bytes, too short for its header (%2 bytes)")
+                       .arg(m_indexSize)
+                       .arg(IndexHeader::kSize));
         return false;
     }
-    m_indexCount = int32At(index, 44, &ok);
-    if (!ok) {
+    const auto indexHeader = headerOf<IndexHeader>(index);
+    if (indexHeader)
+        m_indexCount = indexHeader->entryCount;
+    if (!indexHeader) {
         indexError(QStringLiteral("the header cannot be read"));
         return false;
     }
@@ -197,11 +209,13 @@ bool Checker::checkHeaders(const QString &libraryPath)
     }
 
     const qint64 start = m_wil.indexTableStart();
-    const qint64 present = qMax<qint64>(0, (m_indexSize - start) / 4);
+    const qint64 present = qMax<qint64>(0, (m_indexSize - start) / wilformat::EntryTable::kEntrySize);
     const qint64 wanted = qMax<qint32>(0, m_indexCount);
     if (present < wanted) {
         indexError(QStringLiteral("holds %1 entries, its count says %2").arg(present).arg(wanted));
-    } else if (const qint64 behind = m_indexSize - start - 4 * wanted; behind > 0) {
+    } else if (const qint64 behind =
+                   m_indexSize - wilformat::EntryTable::entryAt(start, wanted);
+               behind > 0) {
         add(CheckFinding::Warning, CheckFinding::Index, -1,
             QStringLiteral("%1 bytes behind the last entry").arg(behind));
     }
@@ -298,7 +312,7 @@ void Checker::checkCompressedPixels(int n, const RecordInfo &info)
     }
     if (w == 0 || h == 0)
         return; // an image without pixels, whatever its block holds
-    const qint64 blockLength = info.size - 16;
+    const qint64 blockLength = info.size - CompressedHeader::kSize;
     const qint64 longest = imagelimits::maxPixelBlockLength(w, h);
     if (blockLength > longest) {
         imageError(n, QStringLiteral("pixel block of %1 bytes: %2 x %3 pixels never need more "
@@ -310,9 +324,9 @@ void Checker::checkCompressedPixels(int n, const RecordInfo &info)
         return;
     }
     // The pixel sequence is at most rows of the rounded width; more is not read.
-    const qint64 sequence = 4 * ((8 * w + 31) / 32) * h * 2;
+    const qint64 sequence = wilformat::roundedWidth(w) * h * 2;
     const PixelBlockCheck block =
-        checkPixelBlock(m_library, info.offset + 16, blockLength, sequence);
+        checkPixelBlock(m_library, info.offset + CompressedHeader::kSize, blockLength, sequence);
     switch (block.status) {
     case PixelBlockCheck::Ok:
         break;
@@ -350,12 +364,13 @@ void Checker::checkCompressedPixels(int n, const RecordInfo &info)
 
 bool Checker::unknownMethodFillsExtent(int n, qint64 offset, qint64 end)
 {
-    char h[18];
-    if (end - offset < 18 || !fileio::readAt(m_library, offset, h, sizeof h))
+    char h[CompressedHeader::kMethodAt + 2];
+    if (end - offset < qint64(sizeof h) || !fileio::readAt(m_library, offset, h, sizeof h))
         return false;
-    const qint64 blockLength = qFromLittleEndian<quint32>(h + 12);
-    const quint16 method = qFromLittleEndian<quint16>(h + 16);
-    if (blockLength < 6 || 16 + blockLength != end - offset || method == 0 || method == 8)
+    const CompressedHeader header = *CompressedHeader::read(h, sizeof h);
+    const quint16 method = *CompressedHeader::readMethod(h, sizeof h);
+    if (!header.hasBlock() || header.recordSize() != end - offset ||
+        CompressedHeader::isKnownMethod(method))
         return false;
     imageError(n, QStringLiteral("pixel block method %1 is unknown").arg(method));
     return true;
@@ -373,7 +388,7 @@ void Checker::diagnoseUnrecognised(int n, qint64 offset, qint64 end)
 {
     const qint64 available = m_size - offset;
     const qint64 extent = end - offset;
-    char h[18] = {};
+    char h[CompressedHeader::kMethodAt + 2] = {};
     const qint64 headerLength = qMin<qint64>(sizeof h, available);
     if (!fileio::readAt(m_library, offset, h, headerLength)) {
         imageError(n, QStringLiteral("record at %1 cannot be read").arg(offset));
@@ -383,32 +398,29 @@ void Checker::diagnoseUnrecognised(int n, qint64 offset, qint64 end)
     // uncompressed record its width and height allow.
     qint64 claim = -1;
     bool compressed = false;
-    if (headerLength >= 18) {
-        const qint64 blockLength = qFromLittleEndian<quint32>(h + 12);
-        const quint16 method = qFromLittleEndian<quint16>(h + 16);
-        if (blockLength >= 6 && (method == 0 || method == 8)) {
-            claim = 16 + blockLength;
+    if (const auto method = CompressedHeader::readMethod(h, headerLength)) {
+        const CompressedHeader header = *CompressedHeader::read(h, headerLength);
+        if (header.hasBlock() && CompressedHeader::isKnownMethod(*method)) {
+            claim = header.recordSize();
             compressed = true;
-        } else if (blockLength >= 6 && 16 + blockLength <= extent) {
-            imageError(n, QStringLiteral("pixel block method %1 is unknown").arg(method));
+        } else if (header.hasBlock() && header.recordSize() <= extent) {
+            imageError(n, QStringLiteral("pixel block method %1 is unknown").arg(*method));
             return;
         }
     }
-    if (claim < 0 && headerLength >= 8) {
-        const qint64 w = qFromLittleEndian<quint16>(h), height = qFromLittleEndian<quint16>(h + 2);
-        if (w > 0 && height > 0 && w % 4 == 0)
-            claim = 8 + w * height;
-    }
-    if (extent < 8 && end < m_size)
-        claim = qMax<qint64>(claim, 8);
+    const auto plain = PlainHeader::read(h, headerLength);
+    if (claim < 0 && plain && plain->width > 0 && plain->height > 0 && plain->isValid())
+        claim = plain->recordSize(1);
+    if (extent < PlainHeader::kSize && end < m_size)
+        claim = qMax<qint64>(claim, PlainHeader::kSize);
 
     if (claim > available) {
         imageError(n,
                    compressed
                        ? QStringLiteral("pixel block of %1 bytes runs past the end of the library "
                                         "file (%2 bytes left behind the record header)")
-                             .arg(claim - 16)
-                             .arg(qMax<qint64>(0, available - 16))
+                             .arg(claim - CompressedHeader::kSize)
+                             .arg(qMax<qint64>(0, available - CompressedHeader::kSize))
                        : QStringLiteral("record at %1 runs past the end of the library file (%2 "
                                         "bytes needed, %3 left)")
                              .arg(offset)
