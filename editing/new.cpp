@@ -1,12 +1,13 @@
 #include "new.h"
 
-#include "editlock.h"
-#include "extractrec.h"
-#include "fileio.h"
-#include "libraryedit.h"
-#include "mywil.h"
+#include "library/editlock.h"
+#include "library/extractrec.h"
+#include "library/fileio.h"
+#include "library/libraryedit.h"
+#include "library/mywil.h"
+#include "library/pairswap.h"
+#include "library/wilformat.h"
 #include "outpic.h"
-#include "pairswap.h"
 #include "pictureloader.h"
 
 #include <QCoreApplication>
@@ -35,8 +36,8 @@ std::optional<QByteArray> paletteBytesOf(const QString &picture, QString *error)
     }
     QByteArray bytes;
     if (file.size() > 54 && file.seek(54))
-        bytes = file.read(1024);
-    bytes.append(QByteArray(1024 - bytes.size(), '\0'));
+        bytes = file.read(wilformat::LibraryFront::kPaletteSize);
+    bytes.append(QByteArray(wilformat::LibraryFront::kPaletteSize - bytes.size(), '\0'));
     return bytes;
 }
 
@@ -45,7 +46,8 @@ bool writePalette(const QString &library, const QByteArray &palette, QString *er
     QFile file(library);
     if (!file.open(QIODevice::ReadWrite))
         return failWith(error, QStringLiteral("%1: %2").arg(library, file.errorString()));
-    return fileio::writeAt(file, 56, palette, error) && fileio::flush(file, error);
+    return fileio::writeAt(file, wilformat::LibraryFront::kPaletteAt, palette, error) &&
+           fileio::flush(file, error);
 }
 
 // Both paths name one file (also through a link, or by another letter case where the file

@@ -5,6 +5,7 @@
 #include "library/libraryedit.h"
 #include "library/mywil_p.h"
 #include "library/openrecovery.h"
+#include "library/pairconsistency.h"
 #include "library/pairswap.h"
 #include "library/recorddecoder.h"
 #include "library/recordencoder.h"
@@ -28,17 +29,6 @@ void defaultNotify(const QString &text)
     qWarning().noquote() << text;
 }
 
-// Records are at most 65,535 pixels wide and high, and the library at most 2 GB.
-bool graphicFits(const QImage &graphic, QString *error)
-{
-    if (recordencoder::fitsRecord16(graphic))
-        return true;
-    *error = QCoreApplication::translate("TWIL",
-                                         "The picture is too large for a library record (%1 x %2).")
-                 .arg(graphic.width())
-                 .arg(graphic.height());
-    return false;
-}
 
 } // namespace
 
@@ -100,7 +90,7 @@ void TWIL::openFile(bool readOnly)
                 throw WilError(QStringLiteral("%1: %2").arg(FileName, file->errorString()));
         }
         m_readOnly = ro;
-        LibraryStream = file.release();
+        m_library = file.release();
     }
     using wilformat::LibraryFront;
     char bytes[LibraryFront::kSize];
@@ -147,9 +137,9 @@ void TWIL::Close()
 {
     nextGeneration();
     m_readStamp = PairStamp();
-    delete LibraryStream;
-    LibraryStream = nullptr;
-    Offsets.clear();
+    delete m_library;
+    m_library = nullptr;
+    setEntries({});
     OffSet = 0;
     FileType = 0;
     m_readOnly = false;
@@ -172,7 +162,7 @@ bool TWIL::openSecondReader(const TWIL &source)
     LibType = source.LibType;
     FileType = source.FileType;
     OffSet = source.OffSet;
-    Offsets = source.Offsets;
+    setEntries(source.m_offsets);
     Palette = source.Palette;
     m_imageCount = source.m_imageCount;
     m_headerCount = source.m_headerCount;
@@ -184,7 +174,7 @@ bool TWIL::openSecondReader(const TWIL &source)
     m_indexError = source.m_indexError;
     m_readStamp = source.m_readStamp;
     m_readOnly = true;
-    LibraryStream = file.release();
+    m_library = file.release();
     nextGeneration();
     return true;
 }
@@ -282,8 +272,7 @@ void TWIL::LoadIndex(const QString &indexPath)
             return;
         m_indexCount = count;
         m_tableStart = start;
-        Offsets = entries;
-        Offsets.append(0);
+        setEntries(QVector<qint32>(entries) << 0);
         m_imageCount = std::clamp(m_headerCount, 0, int(entries.size()));
         // An entry beyond the end of the file locates nothing, and an insert would move it past
         // what 32 bits can hold.
@@ -307,8 +296,9 @@ void TWIL::LoadIndex(const QString &indexPath)
         OffSet = skipped;
         m_tableStart = int(EntryTable::entryAt(RunLengthIndexHeader::kSize, skipped));
         m_imageCount = int(entries.size()) - skipped;
-        Offsets = entries.mid(skipped);
-        Offsets.resize(entries.size());
+        QVector<qint32> table = entries.mid(skipped);
+        table.resize(entries.size());
+        setEntries(std::move(table));
     }
 }
 
@@ -329,84 +319,18 @@ QString TWIL::findInconsistency() const
 {
     if (!LibraryStream || (FileType != 0 && FileType != 1))
         return {};
-    const QString name = QDir::toNativeSeparators(FileName);
-    const qint64 size = m_knownSize;
-    using wilformat::LibraryFront;
-    const qint64 front = LibraryFront::recordsStart(OffSet);
-    // The smallest record the layouts have: width, height and placement, no pixels.
-    constexpr qint64 kSmallestRecord = wilformat::PlainHeader::kSize;
-    QString why;
-    if (!m_indexError.isEmpty())
-        why = m_indexError;
-    else if (m_headerCount < 0 || m_indexCount < 0)
-        why = QCoreApplication::translate(
-                  "TWIL", "%1: the image count of the %2 is negative (%3): the pair is "
-                          "inconsistent and cannot be changed.")
-                  .arg(FileName, m_headerCount < 0 ? QCoreApplication::translate("TWIL", "library")
-                                                   : QCoreApplication::translate("TWIL", "index"))
-                  .arg(m_headerCount < 0 ? m_headerCount : m_indexCount);
-    else if (m_entryBeyondEnd >= 0)
-        why = QCoreApplication::translate(
-                  "TWIL", "%1: the entry of image %2 (%3) lies beyond the end of the library "
-                          "file: the pair is inconsistent and cannot be changed.")
-                  .arg(FileName)
-                  .arg(m_entryBeyondEnd)
-                  .arg(Offsets.value(m_entryBeyondEnd));
-    else if (m_headerCount != m_indexCount)
-        why = QCoreApplication::translate(
-                  "TWIL", "%1: the library counts %2 images and its index %3: the pair is "
-                          "inconsistent and cannot be changed.")
-                  .arg(name)
-                  .arg(m_headerCount)
-                  .arg(m_indexCount);
-    // Images the index cannot locate would be lost, or overwritten, by any edit.
-    else if (m_headerCount > m_imageCount)
-        why = QCoreApplication::translate(
-                  "TWIL", "The index file %1 holds %2 of the library's %3 images: the "
-                          "library cannot be changed.")
-                  .arg(IndexFileName)
-                  .arg(m_imageCount)
-                  .arg(m_headerCount);
-    else if (qint64(m_headerCount) * kSmallestRecord > qMax<qint64>(0, size - front))
-        why = QCoreApplication::translate(
-                  "TWIL", "%1: %2 images cannot fit in a library file of %3 bytes: the pair "
-                          "is inconsistent and cannot be changed.")
-                  .arg(name)
-                  .arg(m_headerCount)
-                  .arg(size);
-    else if (m_headerCount == 0 && size > LibraryFront::recordsStart(4))
-        why = QCoreApplication::translate(
-                  "TWIL", "%1: the library counts no image but holds %2 bytes behind its "
-                          "header and palette: the pair is inconsistent and cannot be "
-                          "changed.")
-                  .arg(name)
-                  .arg(size - LibraryFront::kSize);
-    if (!why.isEmpty() || m_imageCount == 0)
-        return why;
-    // Records may be stored in another order than their images, but the first one in the file
-    // starts where the header and palette end.
-    int first = 0;
-    for (int i = 0; i < m_imageCount; ++i) {
-        if (Offsets.at(i) < front)
-            return QCoreApplication::translate(
-                       "TWIL", "%1: the entry of image %2 (%3) points into the header and "
-                               "palette: the pair is inconsistent and cannot be changed.")
-                .arg(name)
-                .arg(i)
-                .arg(Offsets.at(i));
-        if (Offsets.at(i) < Offsets.at(first))
-            first = i;
-    }
-    if (!LibraryFront::isFirstRecordOffset(Offsets.at(first)))
-        why = QCoreApplication::translate(
-                  "TWIL", "%1: the first record in the file (image %2's) is at %3, not where "
-                          "the header and palette end (%4): the pair is inconsistent and "
-                          "cannot be changed.")
-                  .arg(name)
-                  .arg(first)
-                  .arg(Offsets.at(first))
-                  .arg(front);
-    return why;
+    PairFacts facts;
+    facts.fileName = FileName;
+    facts.indexFileName = IndexFileName;
+    facts.librarySize = m_knownSize;
+    facts.offSet = OffSet;
+    facts.headerCount = m_headerCount;
+    facts.indexCount = m_indexCount;
+    facts.imageCount = m_imageCount;
+    facts.entryBeyondEnd = m_entryBeyondEnd;
+    facts.indexError = m_indexError;
+    facts.entries = m_offsets;
+    return pairInconsistency(facts);
 }
 
 bool TWIL::canEdit(QString *reason) const
@@ -444,8 +368,6 @@ const QImage &TWIL::LoadBitmap(int index)
         m_lastDecodeOk = false;
         return m_bitmap;
     }
-    // at(): a non-const subscript would detach Offsets from the copy the sorted entries were
-    // made from, and every fetch would sort the whole table again.
     const qint64 offset = Offsets.at(index);
     m_lastDecodeOk =
         FileType >= 2 ? ReadRunLengthImage(offset, index) : ReadCompressedImage(offset, index);
@@ -456,16 +378,43 @@ const QImage &TWIL::LoadBitmap(int index)
     return m_bitmap;
 }
 
+void TWIL::setEntries(QVector<qint32> entries)
+{
+    m_offsets = std::move(entries);
+    m_sortedStale = true;
+}
+
 const QVector<qint32> &TWIL::sortedEntries() const
 {
-    if (m_sortedFor.constData() != Offsets.constData() || m_sortedFor.size() != Offsets.size()) {
-        m_sortedFor = Offsets;
-        const qsizetype n = FileType >= 2 ? qMin<qsizetype>(Offsets.size(), m_imageCount)
-                                          : qMax<qsizetype>(0, Offsets.size() - 1);
-        m_sorted = Offsets.mid(0, n);
+    if (m_sortedStale) {
+        const qsizetype n = FileType >= 2 ? qMin<qsizetype>(m_offsets.size(), m_imageCount)
+                                          : qMax<qsizetype>(0, m_offsets.size() - 1);
+        m_sorted = m_offsets.mid(0, n);
         std::sort(m_sorted.begin(), m_sorted.end());
+        m_sortedStale = false;
     }
     return m_sorted;
+}
+
+qint64 TWIL::librarySize() const
+{
+    return m_library ? m_library->size() : 0;
+}
+
+bool TWIL::readLibraryBytes(qint64 pos, char *dst, qint64 length) const
+{
+    return m_library && fileio::readAt(*m_library, pos, dst, length);
+}
+
+PixelBlockCheck TWIL::checkPixelBlockOf(const RecordInfo &info) const
+{
+    using wilformat::CompressedHeader;
+    if (!m_library)
+        return {};
+    // The pixel sequence is at most rows of the rounded width; more is not read.
+    const qint64 sequence = wilformat::roundedWidth(info.width) * info.height * 2;
+    return checkPixelBlock(*m_library, info.offset + CompressedHeader::kSize,
+                           info.size - CompressedHeader::kSize, sequence);
 }
 
 qint64 TWIL::extentEndFor(qint64 offset) const
@@ -489,8 +438,6 @@ RecordInfo TWIL::inspectRecord(int index) const
 {
     if (!LibraryStream || index < 0 || index >= m_imageCount || index >= Offsets.size())
         return {};
-    // at(): a non-const subscript would detach Offsets from the copy the sorted entries were
-    // made from, and every fetch would sort the whole table again.
     const qint64 offset = Offsets.at(index);
     if (FileType >= 2)
         return inspectRunLengthAt(*LibraryStream, offset, m_knownSize);
@@ -572,145 +519,4 @@ QImage TWIL::fittedBitmap(int index, const QSize &box)
     return (w == image->width() && h == image->height())
                ? *image
                : image->scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-}
-
-bool TWIL::AddBitmap(const QImage &graphic, qint16 x, qint16 y)
-{
-    m_error.clear();
-    LibraryEdit edit(*this);
-    if (!edit.begin(&m_error))
-        return false;
-    if (graphic.width() <= 1 || graphic.height() <= 1)
-        return AddEmpty();
-    if (!canEdit(&m_error) || !graphicFits(graphic, &m_error))
-        return false;
-    const QByteArray record = recordencoder::record16(graphic, x, y);
-    if (record.isEmpty()) {
-        m_error = QCoreApplication::translate("TWIL", "Too little memory for the picture.");
-        return false;
-    }
-    return spliceRecords(*this, m_imageCount, 0, {record}, &m_error);
-}
-
-bool TWIL::AddEmpty()
-{
-    m_error.clear();
-    LibraryEdit edit(*this);
-    if (!edit.begin(&m_error))
-        return false;
-    if (!canEdit(&m_error))
-        return false;
-    return spliceRecords(*this, m_imageCount, 0, {emptyRecordBytes()}, &m_error);
-}
-
-bool TWIL::ReplaceBitmap(int index, const QImage &graphic)
-{
-    m_error.clear();
-    LibraryEdit edit(*this);
-    if (!edit.begin(&m_error))
-        return false;
-    const QByteArray record = replacementRecord(index, graphic);
-    if (record.isEmpty())
-        return false;
-    if (!spliceRecords(*this, index, 1, {record}, &m_error))
-        return false;
-    LoadIndex(IndexFileName);
-    return true;
-}
-
-QByteArray TWIL::replacementRecord(int index, const QImage &graphic)
-{
-    m_error.clear();
-    LibraryEdit edit(*this);
-    if (!edit.begin(&m_error))
-        return {};
-    if (!canEdit(&m_error))
-        return {};
-    if (index < 0 || index >= m_imageCount) {
-        m_error =
-            QCoreApplication::translate("TWIL", "Image %1 is not in the library (it holds %2).")
-                .arg(index)
-                .arg(m_imageCount);
-        return {};
-    }
-    // A zero-length picture (as an image without pixels is exported) comes back as one.
-    if (graphic.isNull())
-        return emptyRecordBytes();
-    if (!graphicFits(graphic, &m_error))
-        return {};
-    // Every layout keeps its placement at record offsets 4-7.
-    // at(): a non-const subscript would detach Offsets from the copy the sorted entries were
-    // made from, and every fetch would sort the whole table again.
-    const qint64 offset = Offsets.at(index);
-    using wilformat::RecordPlacement;
-    char head[RecordPlacement::kAt + RecordPlacement::kSize] = {};
-    if (offset >= 0 && offset + wilformat::PlainHeader::kSize <= recordExtentEnd(index) &&
-        !fileio::readAt(*LibraryStream, offset, head, sizeof head)) {
-        m_error = QCoreApplication::translate("TWIL", "%1 cannot be read.").arg(FileName);
-        return {};
-    }
-    const RecordPlacement place = *RecordPlacement::read(head, sizeof head);
-    const QByteArray record = recordencoder::record16(graphic, place.px, place.py);
-    if (record.isEmpty())
-        m_error = QCoreApplication::translate("TWIL", "Too little memory for the picture.");
-    return record;
-}
-
-bool TWIL::SetImagePx(int index, qint16 value)
-{
-    return setPlacementField(index, wilformat::RecordPlacement::kPxAt, value);
-}
-
-bool TWIL::SetImagePy(int index, qint16 value)
-{
-    return setPlacementField(index, wilformat::RecordPlacement::kPyAt, value);
-}
-
-bool TWIL::setPlacementField(int index, int at, qint16 value)
-{
-    m_error.clear();
-    LibraryEdit edit(*this);
-    if (!edit.begin(&m_error))
-        return false;
-    if (!canEdit(&m_error))
-        return false;
-    if (index < 0 || index >= m_imageCount) {
-        m_error =
-            QCoreApplication::translate("TWIL", "Image %1 is not in the library (it holds %2).")
-                .arg(index)
-                .arg(m_imageCount);
-        return false;
-    }
-    // at(): a non-const subscript would detach Offsets from the copy the sorted entries were
-    // made from, and every fetch would sort the whole table again.
-    const qint64 offset = Offsets.at(index);
-    char old[2];
-    if (offset < wilformat::LibraryFront::recordsStart(OffSet) ||
-        offset + wilformat::PlainHeader::kSize > LibraryStream->size() ||
-        !fileio::readAt(*LibraryStream, offset + at, old, 2)) {
-        m_error = QCoreApplication::translate(
-                      "TWIL", "The record of image %1 lies outside the library file.")
-                      .arg(index);
-        return false;
-    }
-    char bytes[2];
-    qToLittleEndian<qint16>(value, bytes);
-    EditJournal journal(FileName, IndexFileName);
-    journal.setNewSizes(LibraryStream->size(), -1);
-    QString why;
-    if (!journal.begin(LibraryStream->size(), -1, &m_error) ||
-        !journal.save(EditJournal::Library, *LibraryStream, offset + at, 2, &m_error) ||
-        !journal.arm(&m_error)) {
-        journal.rollBack(*LibraryStream, nullptr, &why);
-        // A journal of two bytes still takes a block of the disk, and its folder may grow.
-        fileio::explainFullDisk(QFileInfo(FileName).absolutePath(), 8192, &m_error);
-        return false;
-    }
-    if (fileio::writeAt(*LibraryStream, offset + at, bytes, 2, &m_error) &&
-        fileio::flush(*LibraryStream, &m_error) && journal.finish(&m_error))
-        return true;
-    if (!journal.rollBack(*LibraryStream, nullptr, &why))
-        m_error += QCoreApplication::translate(
-            "TWIL", " (the old value could not be put back: the next Open does)");
-    return false;
 }

@@ -1,8 +1,8 @@
 // Commands on one library: inspect it, render one image, append, replace and re-place images.
 
-#include "imagelimits.h"
-#include "mywil.h"
-#include "pixelblock.h"
+#include "library/imagelimits.h"
+#include "library/mywil.h"
+#include "library/pixelblock.h"
 #include "pictureloader.h"
 #include "wiltool.h"
 
@@ -78,9 +78,7 @@ class Session
     {
         if (info.kind != RecordInfo::Compressed || !info.hasPixels())
             return decode(n);
-        const qint64 sequence = 4 * ((8 * qint64(info.width) + 31) / 32) * info.height * 2;
-        return checkPixelBlock(*m_wil.LibraryStream, info.offset + 16, info.size - 16, sequence)
-                   .status == PixelBlockCheck::Ok;
+        return m_wil.checkPixelBlockOf(info).status == PixelBlockCheck::Ok;
     }
 
     TWIL &wil() { return m_wil; }

@@ -559,139 +559,140 @@
 <context>
     <name>TWIL</name>
     <message>
-        <location filename="../../library/mywil.cpp" line="294"/>
+        <location filename="../../library/mywil.cpp" line="78"/>
         <source>%1 %2: it cannot be opened as an image library.</source>
         <translation>%1 %2：无法作为图片数据文件打开。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="313"/>
+        <location filename="../../library/mywil.cpp" line="102"/>
         <source>%1 is not an image library: it is too short to hold the header and the palette.</source>
         <translation>%1 不是图片数据文件：它太短，容不下文件头和调色板。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="334"/>
+        <location filename="../../library/mywil.cpp" line="123"/>
         <source>%1 The library is open for reading only; &quot;wiltool check %2&quot; lists every problem.</source>
         <translation>%1 数据文件以只读方式打开；“wiltool check %2”可列出全部问题。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="390"/>
+        <location filename="../../library/openrecovery.cpp" line="63"/>
         <source>An edit of %1 was interrupted before it was complete. It has been undone: the library is as it was before that edit.</source>
         <translation>%1 的一次编辑在完成前中断了。它已被撤销：数据文件恢复到那次编辑之前的样子。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="466"/>
+        <location filename="../../library/mywil.cpp" line="197"/>
         <source>The index file %1 is missing.</source>
         <translation>缺少索引文件 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="467"/>
+        <location filename="../../library/mywil.cpp" line="198"/>
         <source>The index file %1 %2.</source>
         <translation>索引文件 %1 %2。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="471"/>
+        <location filename="../../library/mywil.cpp" line="202"/>
         <source>The index file cannot be read: %1</source>
         <translation>无法读取索引文件：%1</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="478"/>
+        <location filename="../../library/mywil.cpp" line="213"/>
         <source>The index file %1 is shorter than its header (%2 bytes).</source>
         <translation>索引文件 %1 比它的文件头（%2 字节）还短。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="584"/>
+        <location filename="../../library/pairconsistency.cpp" line="20"/>
         <source>%1: the image count of the %2 is negative (%3): the pair is inconsistent and cannot be changed.</source>
         <translation>%1：%2的图片数为负数（%3）：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="587"/>
+        <location filename="../../library/pairconsistency.cpp" line="23"/>
         <source>library</source>
         <translation>数据文件</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="588"/>
+        <location filename="../../library/pairconsistency.cpp" line="24"/>
         <source>index</source>
         <translation>索引文件</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="591"/>
+        <location filename="../../library/pairconsistency.cpp" line="27"/>
         <source>%1: the entry of image %2 (%3) lies beyond the end of the library file: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：图片 %2 的索引项（%3）超出了数据文件的末尾：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="598"/>
+        <location filename="../../library/pairconsistency.cpp" line="34"/>
         <source>%1: the library counts %2 images and its index %3: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：数据文件记有 %2 张图片，索引文件记有 %3 张：二者不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="606"/>
+        <location filename="../../library/pairconsistency.cpp" line="42"/>
         <source>The index file %1 holds %2 of the library&apos;s %3 images: the library cannot be changed.</source>
         <translation>索引文件 %1 只有数据文件 %3 张图片中的 %2 张：无法修改数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="613"/>
+        <location filename="../../library/pairconsistency.cpp" line="49"/>
         <source>%1: %2 images cannot fit in a library file of %3 bytes: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：%3 字节的数据文件放不下 %2 张图片：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="620"/>
+        <location filename="../../library/pairconsistency.cpp" line="56"/>
         <source>%1: the library counts no image but holds %2 bytes behind its header and palette: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：数据文件记有 0 张图片，文件头和调色板之后却还有 %2 字节：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="633"/>
+        <location filename="../../library/pairconsistency.cpp" line="69"/>
         <source>%1: the entry of image %2 (%3) points into the header and palette: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：图片 %2 的索引项（%3）指向文件头和调色板之内：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="643"/>
+        <location filename="../../library/pairconsistency.cpp" line="79"/>
         <source>%1: the first record in the file (image %2&apos;s) is at %3, not where the header and palette end (%4): the pair is inconsistent and cannot be changed.</source>
         <translation>%1：文件中的第一条记录（图片 %2 的）位于 %3，而不是文件头和调色板结束处（%4）：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="658"/>
+        <location filename="../../library/mywil.cpp" line="340"/>
         <source>No library is open.</source>
         <translation>没有打开数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="662"/>
+        <location filename="../../library/mywil.cpp" line="344"/>
         <source>%1 is open for reading only: it cannot be changed.</source>
         <translation>%1 以只读方式打开：无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="666"/>
+        <location filename="../../library/mywil.cpp" line="348"/>
         <source>%1: libraries of run-length records cannot be changed.</source>
         <translation>%1：无法修改行程编码记录的数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1224"/>
+        <location filename="../../library/mywilwrite.cpp" line="24"/>
         <source>The picture is too large for a library record (%1 x %2).</source>
         <translation>图片太大，一条记录放不下（%1 x %2）。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1246"/>
-        <location filename="../../library/mywil.cpp" line="1310"/>
+        <location filename="../../library/mywilwrite.cpp" line="78"/>
+        <location filename="../../library/mywilwrite.cpp" line="142"/>
         <source>Too little memory for the picture.</source>
         <translation>内存不足，无法容纳这张图片。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1288"/>
-        <location filename="../../library/mywil.cpp" line="1339"/>
+        <location filename="../../library/mywilwrite.cpp" line="120"/>
+        <location filename="../../library/mywilwrite.cpp" line="185"/>
         <source>Image %1 is not in the library (it holds %2).</source>
         <translation>数据文件中没有图片 %1（它共有 %2 张）。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1305"/>
+        <location filename="../../library/mywilwrite.cpp" line="136"/>
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1350"/>
+        <location filename="../../library/mywilwrite.cpp" line="194"/>
         <source>The record of image %1 lies outside the library file.</source>
         <translation>图片 %1 的记录位于数据文件之外。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1372"/>
+        <location filename="../../library/mywilwrite.cpp" line="152"/>
+        <location filename="../../library/mywilwrite.cpp" line="163"/>
         <source> (the old value could not be put back: the next Open does)</source>
         <translation>（无法恢复原值：下次打开时会恢复）</translation>
     </message>
@@ -717,67 +718,57 @@
 <context>
     <name>addpic</name>
     <message>
-        <location filename="../../editing/addpic.cpp" line="77"/>
+        <location filename="../../editing/addpic.cpp" line="69"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="92"/>
+        <location filename="../../editing/addpic.cpp" line="84"/>
         <source>%1: cannot be opened again</source>
         <translation>%1：无法重新打开</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="143"/>
+        <location filename="../../editing/addpic.cpp" line="135"/>
         <source>%1: a picture of %2 x %3 pixels does not fit a record</source>
         <translation>%1：%2 x %3 像素的图片放不进一条记录</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="281"/>
+        <location filename="../../editing/addpic.cpp" line="273"/>
         <source>%1: no such file</source>
         <translation>%1：文件不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="293"/>
+        <location filename="../../editing/addpic.cpp" line="279"/>
         <source>too many images</source>
         <translation>图片太多</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="321"/>
+        <location filename="../../editing/addpic.cpp" line="290"/>
         <source>%1 (the files could not all be put back as they were: the next Open undoes the edit)</source>
         <translation>%1（文件未能全部恢复原样：下次打开时会撤销这次编辑）</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="340"/>
+        <location filename="../../editing/addpic.cpp" line="306"/>
         <source>%1: the library would grow beyond 2 GB</source>
         <translation>%1：数据文件将超过 2 GB</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="424"/>
+        <location filename="../../editing/addpic.cpp" line="375"/>
         <source>image %1 out of range</source>
         <translation>图片 %1 超出范围</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="437"/>
+        <location filename="../../editing/addpic.cpp" line="388"/>
         <source>images %1-%2 out of range</source>
         <translation>图片 %1-%2 超出范围</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="475"/>
+        <location filename="../../editing/addpic.cpp" line="426"/>
         <source>image %1 cannot be replaced</source>
         <translation>无法替换图片 %1</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="524"/>
-        <source>Image %1 is not in the library (it holds %2).</source>
-        <translation>数据文件中没有图片 %1（它共有 %2 张）。</translation>
-    </message>
-    <message>
-        <location filename="../../editing/addpic.cpp" line="532"/>
-        <source>The record of image %1 lies outside the library file.</source>
-        <translation>图片 %1 的记录位于数据文件之外。</translation>
-    </message>
-    <message>
-        <location filename="../../editing/addpic.cpp" line="570"/>
+        <location filename="../../editing/addpic.cpp" line="484"/>
         <source> (the old placements could not all be put back: the next Open does)</source>
         <translation>（原坐标未能全部恢复：下次打开时会恢复）</translation>
     </message>
@@ -785,50 +776,50 @@
 <context>
     <name>del</name>
     <message>
-        <location filename="../../editing/del.cpp" line="39"/>
+        <location filename="../../editing/del.cpp" line="42"/>
         <source>%1: cannot be read</source>
         <translation>%1：无法读取</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="87"/>
-        <location filename="../../editing/del.cpp" line="209"/>
+        <location filename="../../editing/del.cpp" line="90"/>
+        <location filename="../../editing/del.cpp" line="205"/>
         <source>no library is open</source>
         <translation>没有打开数据文件</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="93"/>
+        <location filename="../../editing/del.cpp" line="96"/>
         <source>%1 is read-only</source>
         <translation>%1 是只读的</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="104"/>
-        <location filename="../../editing/del.cpp" line="215"/>
+        <location filename="../../editing/del.cpp" line="107"/>
+        <location filename="../../editing/del.cpp" line="211"/>
         <source>images %1 to %2 are not in the library</source>
         <translation>数据文件中没有图片 %1 到 %2</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="116"/>
+        <location filename="../../editing/del.cpp" line="118"/>
         <source>%1: the index does not match the library (images %2 to %3 lie outside it)</source>
         <translation>%1：索引文件与数据文件不符（图片 %2 到 %3 在数据文件之外）</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="134"/>
+        <location filename="../../editing/del.cpp" line="136"/>
         <source>%1: the record of image %2 lies among the records to be removed</source>
         <translation>%1：图片 %2 的记录位于要删除的记录之间</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="148"/>
+        <location filename="../../editing/del.cpp" line="150"/>
         <source>%1: too short</source>
         <translation>%1：文件太短</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="201"/>
-        <location filename="../../editing/del.cpp" line="251"/>
+        <location filename="../../editing/del.cpp" line="197"/>
+        <location filename="../../editing/del.cpp" line="247"/>
         <source>%1: cannot be reopened</source>
         <translation>%1：无法重新打开</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="236"/>
+        <location filename="../../editing/del.cpp" line="232"/>
         <source>image %1 cannot be blanked</source>
         <translation>无法清空图片 %1</translation>
     </message>
@@ -852,7 +843,7 @@
     </message>
     <message>
         <location filename="../../library/fileio.cpp" line="200"/>
-        <location filename="../../library/fileio.cpp" line="441"/>
+        <location filename="../../library/fileio.cpp" line="482"/>
         <source>%1: cannot be replaced (%2)</source>
         <translation>%1：无法替换（%2）</translation>
     </message>
@@ -870,16 +861,16 @@
     <message>
         <location filename="../../library/fileio.cpp" line="257"/>
         <location filename="../../library/fileio.cpp" line="277"/>
-        <location filename="../../library/fileio.cpp" line="643"/>
-        <location filename="../../library/fileio.cpp" line="757"/>
+        <location filename="../../library/fileio.cpp" line="684"/>
+        <location filename="../../library/fileio.cpp" line="798"/>
         <source>is a directory</source>
         <translation>是文件夹</translation>
     </message>
     <message>
         <location filename="../../library/fileio.cpp" line="259"/>
         <location filename="../../library/fileio.cpp" line="279"/>
-        <location filename="../../library/fileio.cpp" line="649"/>
-        <location filename="../../library/fileio.cpp" line="758"/>
+        <location filename="../../library/fileio.cpp" line="690"/>
+        <location filename="../../library/fileio.cpp" line="799"/>
         <source>is not a regular file</source>
         <translation>不是普通文件</translation>
     </message>
@@ -925,54 +916,54 @@
     </message>
     <message>
         <location filename="../../library/fileio.cpp" line="370"/>
-        <location filename="../../library/fileio.cpp" line="459"/>
+        <location filename="../../library/fileio.cpp" line="500"/>
         <source>%1 is a directory</source>
         <translation>%1 是文件夹</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="394"/>
-        <location filename="../../library/fileio.cpp" line="472"/>
+        <location filename="../../library/fileio.cpp" line="435"/>
+        <location filename="../../library/fileio.cpp" line="513"/>
         <source>%1: no file can be made in %2 (%3)</source>
         <translation>%1：无法在 %2 中建立文件（%3）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="581"/>
+        <location filename="../../library/fileio.cpp" line="622"/>
         <source>The disk is full: the edit needs %1 of free space in %2, and only %3 are free.</source>
         <translation>磁盘已满：这次编辑需要 %2 中有 %1 的可用空间，而只有 %3 可用。</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="595"/>
+        <location filename="../../library/fileio.cpp" line="636"/>
         <source> Nothing was changed.</source>
         <translation>没有任何改动。</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="605"/>
+        <location filename="../../library/fileio.cpp" line="646"/>
         <source> (the edit needs %1 of free space in %2)</source>
         <translation>（这次编辑需要 %2 中有 %1 的可用空间）</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="645"/>
+        <location filename="../../library/fileio.cpp" line="686"/>
         <source>is a symbolic link</source>
         <translation>是符号链接</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="675"/>
-        <location filename="../../library/fileio.cpp" line="692"/>
+        <location filename="../../library/fileio.cpp" line="716"/>
+        <location filename="../../library/fileio.cpp" line="733"/>
         <source>already exists</source>
         <translation>已经存在</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="694"/>
+        <location filename="../../library/fileio.cpp" line="735"/>
         <source>%1 cannot be made: %2</source>
         <translation>无法建立 %1：%2</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="712"/>
+        <location filename="../../library/fileio.cpp" line="753"/>
         <source>%1 was replaced while it was made</source>
         <translation>%1 在建立过程中被替换了</translation>
     </message>
     <message>
-        <location filename="../../library/fileio.cpp" line="745"/>
+        <location filename="../../library/fileio.cpp" line="786"/>
         <source>%1 is a symbolic link</source>
         <translation>%1 是符号链接</translation>
     </message>
@@ -980,17 +971,17 @@
 <context>
     <name>new</name>
     <message>
-        <location filename="../../editing/new.cpp" line="118"/>
+        <location filename="../../editing/new.cpp" line="120"/>
         <source>%1: a library cannot have its index&apos;s name</source>
         <translation>%1：数据文件不能与它的索引文件同名</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="122"/>
+        <location filename="../../editing/new.cpp" line="124"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="160"/>
+        <location filename="../../editing/new.cpp" line="162"/>
         <source>%1: cannot be opened</source>
         <translation>%1：无法打开</translation>
     </message>
