@@ -473,7 +473,12 @@ bool AddXy(TWIL &wil, const outpic::PictureFolder *folder, const PlacementRule &
     }
     bool notPutBack = false;
     if (wil.setPlacements(
-            writes, [&](int done) { if (progress) progress(done, count); }, &notPutBack)) {
+            writes,
+            [&](int done) {
+                if (progress)
+                    progress(done, count);
+            },
+            &notPutBack)) {
         if (stoppedBy.isEmpty())
             return true;
         setError(error, stoppedBy);

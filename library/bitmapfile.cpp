@@ -42,4 +42,3 @@ QByteArray encodeBitmap16(const QImage &image)
     }
     return out;
 }
-

@@ -55,8 +55,8 @@ bool CompressedDecoder::decode(RecordSource &source, const RecordInfo &info, QIm
     return decodeStreaming(source, info, stored, bitmap);
 }
 
-bool CompressedDecoder::decodeStreaming(RecordSource &source, const RecordInfo &info,
-                                        bool stored, QImage &bitmap)
+bool CompressedDecoder::decodeStreaming(RecordSource &source, const RecordInfo &info, bool stored,
+                                        QImage &bitmap)
 {
     const int w = info.width, h = info.height;
     const qint64 blockLength = info.size - CompressedHeader::kSize;

@@ -26,12 +26,11 @@ class CompressedDecoder
 
   private:
     bool decodeWholeBlock(RecordSource &source, const RecordInfo &info, QImage &bitmap);
-    bool decodeStreaming(RecordSource &source, const RecordInfo &info, bool stored,
-                         QImage &bitmap);
+    bool decodeStreaming(RecordSource &source, const RecordInfo &info, bool stored, QImage &bitmap);
 
     z_stream m_z{};
     bool m_ready = false;
-    ScratchBuffer m_band;     // a band of rows of the pixel sequence
+    ScratchBuffer m_band; // a band of rows of the pixel sequence
     WholeBlockInflater m_whole;
     ScratchBuffer m_payload;  // a deflate stream read whole, where the prefetch does not hold it
     ScratchBuffer m_sequence; // the whole pixel sequence, inflated in one call

@@ -36,4 +36,3 @@ QString indexFileNameFor(const QString &libraryPath)
             return folder + candidate;
     return exact;
 }
-

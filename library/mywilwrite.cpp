@@ -182,10 +182,10 @@ bool TWIL::setPlacements(const QVector<PlacementWrite> &writes,
     QList<std::pair<qint64, QByteArray>> spans;
     for (const PlacementWrite &w : writes) {
         if (w.index < 0 || w.index >= m_imageCount) {
-            m_error = QCoreApplication::translate("TWIL",
-                                                  "Image %1 is not in the library (it holds %2).")
-                          .arg(w.index)
-                          .arg(m_imageCount);
+            m_error =
+                QCoreApplication::translate("TWIL", "Image %1 is not in the library (it holds %2).")
+                    .arg(w.index)
+                    .arg(m_imageCount);
             return false;
         }
         const qint64 offset = m_offsets.at(w.index);

@@ -17,12 +17,13 @@ QString pairInconsistency(const PairFacts &f)
     if (!f.indexError.isEmpty())
         why = f.indexError;
     else if (f.headerCount < 0 || f.indexCount < 0)
-        why = QCoreApplication::translate(
-                  "TWIL", "%1: the image count of the %2 is negative (%3): the pair is "
-                          "inconsistent and cannot be changed.")
-                  .arg(f.fileName, f.headerCount < 0 ? QCoreApplication::translate("TWIL", "library")
+        why =
+            QCoreApplication::translate(
+                "TWIL", "%1: the image count of the %2 is negative (%3): the pair is "
+                        "inconsistent and cannot be changed.")
+                .arg(f.fileName, f.headerCount < 0 ? QCoreApplication::translate("TWIL", "library")
                                                    : QCoreApplication::translate("TWIL", "index"))
-                  .arg(f.headerCount < 0 ? f.headerCount : f.indexCount);
+                .arg(f.headerCount < 0 ? f.headerCount : f.indexCount);
     else if (f.entryBeyondEnd >= 0)
         why = QCoreApplication::translate(
                   "TWIL", "%1: the entry of image %2 (%3) lies beyond the end of the library "

@@ -13,11 +13,11 @@ struct PairFacts
     QString indexFileName;
     qint64 librarySize = 0;
     int offSet = 0;
-    int headerCount = 0;      // the library header's count
-    int indexCount = 0;       // the index header's count
-    int imageCount = 0;       // images the index locates (the header's count at most)
-    int entryBeyondEnd = -1;  // the first image whose entry lies beyond the end of the file
-    QString indexError;       // why the index could not be read
+    int headerCount = 0;     // the library header's count
+    int indexCount = 0;      // the index header's count
+    int imageCount = 0;      // images the index locates (the header's count at most)
+    int entryBeyondEnd = -1; // the first image whose entry lies beyond the end of the file
+    QString indexError;      // why the index could not be read
     QVector<qint32> entries;
 };
 

@@ -11,10 +11,7 @@ using wilformat::EntryTable;
 using wilformat::IndexHeader;
 using wilformat::LibraryFront;
 
-RecordAppend::RecordAppend(TWIL &wil)
-    : m_wil(wil), m_journal(wil.FileName, wil.IndexFileName)
-{
-}
+RecordAppend::RecordAppend(TWIL &wil) : m_wil(wil), m_journal(wil.FileName, wil.IndexFileName) {}
 
 bool RecordAppend::begin(qsizetype count, QString *error)
 {
@@ -62,8 +59,7 @@ bool RecordAppend::finish(QString *error)
 {
     QFile &library = TWILPrivate::library(m_wil);
     if (m_entryStart > m_indexSize &&
-        !fileio::writeAt(m_index, m_indexSize, QByteArray(m_entryStart - m_indexSize, '\0'),
-                         error))
+        !fileio::writeAt(m_index, m_indexSize, QByteArray(m_entryStart - m_indexSize, '\0'), error))
         return false;
     const QByteArray count = wilformat::countBytes(m_newCount);
     // The table ends with its last entry: entries the index held beyond its count go.

@@ -27,8 +27,7 @@ RecordInfo inspectRunLengthAt(QFileDevice &file, qint64 offset, qint64 fileSize)
     char h[RunLengthHeader::kSize];
     const bool read = offset > 0 && offset + RunLengthHeader::kSize <= fileSize &&
                       readBytesAt(file, offset, h, RunLengthHeader::kSize);
-    return recordinspect::inspectRunLength(h, read ? RunLengthHeader::kSize : 0, offset,
-                                           fileSize);
+    return recordinspect::inspectRunLength(h, read ? RunLengthHeader::kSize : 0, offset, fileSize);
 }
 
 bool RecordDecoder::decodeAt(QFileDevice &file, qint64 offset, qint64 end, int offSet,
@@ -134,8 +133,7 @@ bool RecordDecoder::decodeRunLength(QFileDevice &file, const RecordInfo &info, Q
     const qint64 words =
         qMin<qint64>((info.size - RunLengthHeader::kSize) / 2, qint64(h + 1) * 65536);
     m_words.resize(words * 2);
-    if (!fileio::readAt(file, info.offset + RunLengthHeader::kSize, m_words.data(),
-                        m_words.size()))
+    if (!fileio::readAt(file, info.offset + RunLengthHeader::kSize, m_words.data(), m_words.size()))
         return false;
     QImage image(w, h, QImage::Format_RGB16);
     if (w > 0 && h > 0) {

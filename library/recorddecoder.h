@@ -20,8 +20,8 @@ class RecordDecoder
     // The record of a FileType 0 or 1 library at `offset`, whose extent ends at `end`: what it
     // is in `info`, its picture in `bitmap` (null for an image without pixels). False where
     // it cannot be read or decoded: `bitmap` is then as it was.
-    bool decodeAt(QFileDevice &file, qint64 offset, qint64 end, int offSet,
-                  const Palette &palette, QImage &bitmap, RecordInfo &info);
+    bool decodeAt(QFileDevice &file, qint64 offset, qint64 end, int offSet, const Palette &palette,
+                  QImage &bitmap, RecordInfo &info);
     // The run-length record at `offset` of a file of `fileSize` bytes, likewise.
     bool decodeRunLengthAt(QFileDevice &file, qint64 offset, qint64 fileSize, QImage &bitmap,
                            RecordInfo &info);

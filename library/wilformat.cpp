@@ -146,8 +146,7 @@ std::optional<quint16> CompressedHeader::readMethod(const char *bytes, qint64 le
     return u16(bytes + kMethodAt);
 }
 
-std::optional<PlainHeader> PlainHeader::read(const char *bytes, qint64 length,
-                                             bool secondPlacement)
+std::optional<PlainHeader> PlainHeader::read(const char *bytes, qint64 length, bool secondPlacement)
 {
     PlainHeader h;
     h.secondPlacement = secondPlacement;

@@ -559,17 +559,17 @@
 <context>
     <name>TWIL</name>
     <message>
-        <location filename="../../library/mywil.cpp" line="78"/>
+        <location filename="../../library/mywilopen.cpp" line="61"/>
         <source>%1 %2: it cannot be opened as an image library.</source>
         <translation>%1 %2：无法作为图片数据文件打开。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="102"/>
+        <location filename="../../library/mywilopen.cpp" line="85"/>
         <source>%1 is not an image library: it is too short to hold the header and the palette.</source>
         <translation>%1 不是图片数据文件：它太短，容不下文件头和调色板。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="123"/>
+        <location filename="../../library/mywilopen.cpp" line="106"/>
         <source>%1 The library is open for reading only; &quot;wiltool check %2&quot; lists every problem.</source>
         <translation>%1 数据文件以只读方式打开；“wiltool check %2”可列出全部问题。</translation>
     </message>
@@ -579,87 +579,87 @@
         <translation>%1 的一次编辑在完成前中断了。它已被撤销：数据文件恢复到那次编辑之前的样子。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="197"/>
+        <location filename="../../library/indexreader.cpp" line="21"/>
         <source>The index file %1 is missing.</source>
         <translation>缺少索引文件 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="198"/>
+        <location filename="../../library/indexreader.cpp" line="22"/>
         <source>The index file %1 %2.</source>
         <translation>索引文件 %1 %2。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="202"/>
+        <location filename="../../library/indexreader.cpp" line="26"/>
         <source>The index file cannot be read: %1</source>
         <translation>无法读取索引文件：%1</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="213"/>
+        <location filename="../../library/indexreader.cpp" line="37"/>
         <source>The index file %1 is shorter than its header (%2 bytes).</source>
         <translation>索引文件 %1 比它的文件头（%2 字节）还短。</translation>
     </message>
     <message>
-        <location filename="../../library/pairconsistency.cpp" line="20"/>
+        <location filename="../../library/pairconsistency.cpp" line="21"/>
         <source>%1: the image count of the %2 is negative (%3): the pair is inconsistent and cannot be changed.</source>
         <translation>%1：%2的图片数为负数（%3）：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/pairconsistency.cpp" line="23"/>
+        <location filename="../../library/pairconsistency.cpp" line="24"/>
         <source>library</source>
         <translation>数据文件</translation>
     </message>
     <message>
-        <location filename="../../library/pairconsistency.cpp" line="24"/>
+        <location filename="../../library/pairconsistency.cpp" line="25"/>
         <source>index</source>
         <translation>索引文件</translation>
     </message>
     <message>
-        <location filename="../../library/pairconsistency.cpp" line="27"/>
+        <location filename="../../library/pairconsistency.cpp" line="28"/>
         <source>%1: the entry of image %2 (%3) lies beyond the end of the library file: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：图片 %2 的索引项（%3）超出了数据文件的末尾：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/pairconsistency.cpp" line="34"/>
+        <location filename="../../library/pairconsistency.cpp" line="35"/>
         <source>%1: the library counts %2 images and its index %3: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：数据文件记有 %2 张图片，索引文件记有 %3 张：二者不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/pairconsistency.cpp" line="42"/>
+        <location filename="../../library/pairconsistency.cpp" line="43"/>
         <source>The index file %1 holds %2 of the library&apos;s %3 images: the library cannot be changed.</source>
         <translation>索引文件 %1 只有数据文件 %3 张图片中的 %2 张：无法修改数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/pairconsistency.cpp" line="49"/>
+        <location filename="../../library/pairconsistency.cpp" line="50"/>
         <source>%1: %2 images cannot fit in a library file of %3 bytes: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：%3 字节的数据文件放不下 %2 张图片：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/pairconsistency.cpp" line="56"/>
+        <location filename="../../library/pairconsistency.cpp" line="57"/>
         <source>%1: the library counts no image but holds %2 bytes behind its header and palette: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：数据文件记有 0 张图片，文件头和调色板之后却还有 %2 字节：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/pairconsistency.cpp" line="69"/>
+        <location filename="../../library/pairconsistency.cpp" line="70"/>
         <source>%1: the entry of image %2 (%3) points into the header and palette: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：图片 %2 的索引项（%3）指向文件头和调色板之内：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/pairconsistency.cpp" line="79"/>
+        <location filename="../../library/pairconsistency.cpp" line="80"/>
         <source>%1: the first record in the file (image %2&apos;s) is at %3, not where the header and palette end (%4): the pair is inconsistent and cannot be changed.</source>
         <translation>%1：文件中的第一条记录（图片 %2 的）位于 %3，而不是文件头和调色板结束处（%4）：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="340"/>
+        <location filename="../../library/mywilopen.cpp" line="231"/>
         <source>No library is open.</source>
         <translation>没有打开数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="344"/>
+        <location filename="../../library/mywilopen.cpp" line="235"/>
         <source>%1 is open for reading only: it cannot be changed.</source>
         <translation>%1 以只读方式打开：无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="348"/>
+        <location filename="../../library/mywilopen.cpp" line="239"/>
         <source>%1: libraries of run-length records cannot be changed.</source>
         <translation>%1：无法修改行程编码记录的数据文件。</translation>
     </message>
@@ -676,7 +676,7 @@
     </message>
     <message>
         <location filename="../../library/mywilwrite.cpp" line="120"/>
-        <location filename="../../library/mywilwrite.cpp" line="185"/>
+        <location filename="../../library/mywilwrite.cpp" line="186"/>
         <source>Image %1 is not in the library (it holds %2).</source>
         <translation>数据文件中没有图片 %1（它共有 %2 张）。</translation>
     </message>
@@ -768,7 +768,7 @@
         <translation>无法替换图片 %1</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="484"/>
+        <location filename="../../editing/addpic.cpp" line="489"/>
         <source> (the old placements could not all be put back: the next Open does)</source>
         <translation>（原坐标未能全部恢复：下次打开时会恢复）</translation>
     </message>

@@ -11,7 +11,7 @@ class TestWilFormat : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void frontAndIndexOfAWrittenPair_data();
     void frontAndIndexOfAWrittenPair();
     void recordHeadersOfWrittenRecords();
@@ -118,7 +118,7 @@ void TestWilFormat::writeThenReadKeepsEveryField()
     QCOMPARE(c2->px, c.px);
     QCOMPARE(c2->py, c.py);
     QCOMPARE(c2->blockLength, c.blockLength);
-    QVERIFY(!c2->isValid()); // a negative width
+    QVERIFY(!c2->isValid());                          // a negative width
     QCOMPARE(bytes[CompressedHeader::kSize], '\x5A'); // nothing behind the header is touched
 
     const RunLengthHeader r{1000, 0, -5, 5, -1};
@@ -164,14 +164,22 @@ void TestWilFormat::tooFewBytesAreRefused()
     auto readable = [&](qint64 length) {
         const char *p = bytes.constData();
         switch (layout) {
-        case 0: return LibraryFront::read(p, length).has_value();
-        case 1: return IndexHeader::read(p, length).has_value();
-        case 2: return RunLengthIndexHeader::read(p, length).has_value();
-        case 3: return CompressedHeader::read(p, length).has_value();
-        case 4: return CompressedHeader::readMethod(p, length).has_value();
-        case 5: return PlainHeader::read(p, length).has_value();
-        case 6: return RunLengthHeader::read(p, length).has_value();
-        default: return RecordPlacement::read(p, length).has_value();
+        case 0:
+            return LibraryFront::read(p, length).has_value();
+        case 1:
+            return IndexHeader::read(p, length).has_value();
+        case 2:
+            return RunLengthIndexHeader::read(p, length).has_value();
+        case 3:
+            return CompressedHeader::read(p, length).has_value();
+        case 4:
+            return CompressedHeader::readMethod(p, length).has_value();
+        case 5:
+            return PlainHeader::read(p, length).has_value();
+        case 6:
+            return RunLengthHeader::read(p, length).has_value();
+        default:
+            return RecordPlacement::read(p, length).has_value();
         }
     };
     QVERIFY(readable(size));
