@@ -44,12 +44,14 @@ bool CompressedDecoder::decode(RecordSource &source, const RecordInfo &info, QIm
 {
     if (!m_ready)
         return false;
-    char head[2];
-    if (RecordSource::Reader(source, info, CompressedHeader::kMethodAt,
-                             CompressedHeader::kMethodAt + 2)
-            .take(head, 2) != 2)
+    using wilformat::PixelBlockHead;
+    char bytes[PixelBlockHead::kSize];
+    if (RecordSource::Reader(source, info, CompressedHeader::kSize,
+                             CompressedHeader::kSize + PixelBlockHead::kSize)
+            .take(bytes, sizeof bytes) != qint64(sizeof bytes))
         return false;
-    const bool stored = qFromLittleEndian<quint16>(head) == CompressedHeader::kStored;
+    const bool stored =
+        PixelBlockHead::read(bytes, sizeof bytes)->method == PixelBlockHead::kStored;
     if (!stored && decodeWholeBlock(source, info, bitmap))
         return true;
     return decodeStreaming(source, info, stored, bitmap);

@@ -117,6 +117,19 @@ QByteArray RecordPlacement::bytes() const
     return out;
 }
 
+std::optional<PixelBlockHead> PixelBlockHead::read(const char *bytes, qint64 length)
+{
+    if (!bytes || length < kSize)
+        return std::nullopt;
+    return PixelBlockHead{u16(bytes), u32(bytes + 2)};
+}
+
+void PixelBlockHead::write(char *bytes) const
+{
+    qToLittleEndian<quint16>(method, bytes);
+    qToLittleEndian<quint32>(crc, bytes + 2);
+}
+
 std::optional<CompressedHeader> CompressedHeader::read(const char *bytes, qint64 length)
 {
     if (!bytes || length < kSize)

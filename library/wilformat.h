@@ -30,9 +30,12 @@ struct LibraryFront
     bool isValid() const { return imageCount >= 0; }
 
     // Where the first record starts in front of `offSet` extra header bytes.
-    static qint64 recordsStart(int offSet) { return kSize + offSet; }
+    static constexpr qint64 recordsStart(int offSet) { return kSize + offSet; }
     // The entry of the first record in the file: behind the 1,080- or 1,084-byte front part.
-    static bool isFirstRecordOffset(qint64 entry) { return entry == kSize || entry == kSize + 4; }
+    static constexpr bool isFirstRecordOffset(qint64 entry)
+    {
+        return entry == kSize || entry == kSize + 4;
+    }
 };
 
 // The index header of FileType 0 and 1: title, entry count; the table from 48 or 52.
@@ -101,6 +104,22 @@ struct RecordPlacement
     bool isValid() const { return true; }
 };
 
+// The 6-byte head of a compressed record's pixel block: method and CRC-32 of the pixels.
+struct PixelBlockHead
+{
+    static constexpr qint64 kSize = 6;
+    static constexpr quint16 kStored = 0;
+    static constexpr quint16 kDeflate = 8;
+
+    quint16 method = kDeflate;
+    quint32 crc = 0;
+
+    static std::optional<PixelBlockHead> read(const char *bytes, qint64 length);
+    void write(char *bytes) const;
+    // Any other method makes the block undecodable.
+    bool isValid() const { return method == kStored || method == kDeflate; }
+};
+
 // The 16-byte header of a compressed record, with the 6-byte head of its pixel block.
 struct CompressedHeader
 {
@@ -108,10 +127,10 @@ struct CompressedHeader
     static constexpr qint64 kBlockLengthAt = 12;
     // The pixel block's own head: method and CRC-32, then the payload.
     static constexpr qint64 kMethodAt = 16;
-    static constexpr qint64 kBlockHeadSize = 6;
+    static constexpr qint64 kBlockHeadSize = PixelBlockHead::kSize;
     static constexpr qint64 kPayloadAt = kSize + kBlockHeadSize;
-    static constexpr quint16 kStored = 0;
-    static constexpr quint16 kDeflate = 8;
+    static constexpr quint16 kStored = PixelBlockHead::kStored;
+    static constexpr quint16 kDeflate = PixelBlockHead::kDeflate;
 
     qint16 width = 0;
     qint16 height = 0;

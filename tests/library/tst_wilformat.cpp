@@ -74,6 +74,20 @@ void TestWilFormat::recordHeadersOfWrittenRecords()
     QCOMPARE(c->recordSize(), qint64(packed.size()));
     QCOMPARE(CompressedHeader::readMethod(packed.constData(), packed.size()),
              std::optional<quint16>(CompressedHeader::kDeflate));
+    wilfixture::Compressed stored;
+    stored.width = 4;
+    stored.height = 1;
+    stored.pixels = {1, 2, 3, 4};
+    stored.method = 0;
+    stored.crc = 0x12345678;
+    const QByteArray storedRecord = wilfixture::compressedRecord(stored);
+    const auto head = PixelBlockHead::read(storedRecord.constData() + CompressedHeader::kSize,
+                                           storedRecord.size() - CompressedHeader::kSize);
+    QVERIFY(head);
+    QVERIFY(head->isValid());
+    QCOMPARE(head->method, PixelBlockHead::kStored);
+    QCOMPARE(head->crc, 0x12345678u);
+    QVERIFY(!(PixelBlockHead{3, 0}).isValid());
 
     const QByteArray indices(8 * 3, '\x05');
     const QByteArray plain = wilfixture::uncompressed8Record(8, 3, 11, -12, indices, true);
@@ -154,6 +168,7 @@ void TestWilFormat::tooFewBytesAreRefused_data()
     QTest::newRow("plain header") << 5 << PlainHeader::kSize;
     QTest::newRow("run-length header") << 6 << RunLengthHeader::kSize;
     QTest::newRow("placement") << 7 << RecordPlacement::kAt + RecordPlacement::kSize;
+    QTest::newRow("pixel block head") << 8 << PixelBlockHead::kSize;
 }
 
 void TestWilFormat::tooFewBytesAreRefused()
@@ -178,8 +193,10 @@ void TestWilFormat::tooFewBytesAreRefused()
             return PlainHeader::read(p, length).has_value();
         case 6:
             return RunLengthHeader::read(p, length).has_value();
-        default:
+        case 7:
             return RecordPlacement::read(p, length).has_value();
+        default:
+            return PixelBlockHead::read(p, length).has_value();
         }
     };
     QVERIFY(readable(size));
