@@ -3,10 +3,10 @@
 // with their placements, draws them, and appends, replaces and re-places single images.
 
 #include "library/bitmapfile.h"
-#include "library/pixelblock.h"
 #include "library/drawtransparent.h"
 #include "library/librarynames.h"
 #include "library/pairstamp.h"
+#include "library/pixelblock.h"
 #include "library/recordencoder.h"
 
 #include <QImage>
