@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "library/wilformat.h"
 #include "palettesearch.h"
 
-#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 

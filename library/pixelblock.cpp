@@ -4,7 +4,6 @@
 #include "library/wilformat.h"
 
 #include <QFileDevice>
-#include <QtEndian>
 #include <limits>
 #include <memory>
 #include <zlib.h>
