@@ -1,12 +1,12 @@
-#include "addpic.h"
+#include "editing/addpic.h"
 
+#include "editing/orderedbatch.h"
+#include "editing/paletteimage.h"
+#include "editing/pictureloader.h"
 #include "library/libraryedit.h"
 #include "library/mywil.h"
 #include "library/recordappend.h"
 #include "library/recordsplice.h"
-#include "orderedbatch.h"
-#include "paletteimage.h"
-#include "pictureloader.h"
 
 #include <QCoreApplication>
 #include <QDir>

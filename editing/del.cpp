@@ -1,6 +1,6 @@
-#include "del.h"
+#include "editing/del.h"
 
-#include "integertext.h"
+#include "editing/integertext.h"
 #include "library/fileio.h"
 #include "library/libraryedit.h"
 #include "library/mywil.h"

@@ -1,5 +1,7 @@
-#include "new.h"
+#include "editing/new.h"
 
+#include "editing/outpic.h"
+#include "editing/pictureloader.h"
 #include "library/editlock.h"
 #include "library/extractrec.h"
 #include "library/fileio.h"
@@ -7,8 +9,6 @@
 #include "library/mywil.h"
 #include "library/pairswap.h"
 #include "library/wilformat.h"
-#include "outpic.h"
-#include "pictureloader.h"
 
 #include <QCoreApplication>
 #include <QDir>

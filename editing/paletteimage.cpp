@@ -1,7 +1,7 @@
-#include "paletteimage.h"
+#include "editing/paletteimage.h"
 
+#include "editing/palettesearch.h"
 #include "library/wilformat.h"
-#include "palettesearch.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "pixelblock.h"
+#include "library/pixelblock.h"
 
-#include "fileio.h"
+#include "library/fileio.h"
 #include "library/wilformat.h"
 
 #include <QFileDevice>

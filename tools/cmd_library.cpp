@@ -1,10 +1,10 @@
 // Commands on one library: inspect it, render one image, append, replace and re-place images.
 
+#include "editing/pictureloader.h"
 #include "library/imagelimits.h"
 #include "library/mywil.h"
 #include "library/pixelblock.h"
-#include "pictureloader.h"
-#include "wiltool.h"
+#include "tools/wiltool.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // TWIL writing: appending, replacing and re-placing images. Results are compared byte for byte
 // with the library the fixture writer builds from the expected records.
-#include "fileio.h"
-#include "mywil.h"
+#include "library/fileio.h"
+#include "library/mywil.h"
 #include "wilfixture.h"
 
 #include <QFileInfo>
