@@ -6,6 +6,7 @@
 #include "library/editjournal.h"
 #include "library/fileio.h"
 #include "library/libraryedit.h"
+#include "library/rangetexts.h"
 #include "library/recordencoder.h"
 #include "library/recordsplice.h"
 #include "library/wilformat.h"
@@ -116,10 +117,7 @@ QByteArray TWIL::replacementRecord(int index, const QImage &graphic)
     if (!canEdit(&m_error))
         return {};
     if (index < 0 || index >= m_imageCount) {
-        m_error =
-            QCoreApplication::translate("TWIL", "Image %1 is not in the library (it holds %2).")
-                .arg(index)
-                .arg(m_imageCount);
+        m_error = imageOutOfRange(index, m_imageCount - 1);
         return {};
     }
     // A zero-length picture (as an image without pixels is exported) comes back as one.
@@ -182,10 +180,7 @@ bool TWIL::setPlacements(const QVector<PlacementWrite> &writes,
     QList<std::pair<qint64, QByteArray>> spans;
     for (const PlacementWrite &w : writes) {
         if (w.index < 0 || w.index >= m_imageCount) {
-            m_error =
-                QCoreApplication::translate("TWIL", "Image %1 is not in the library (it holds %2).")
-                    .arg(w.index)
-                    .arg(m_imageCount);
+            m_error = imageOutOfRange(w.index, m_imageCount - 1);
             return false;
         }
         const qint64 offset = m_offsets.at(w.index);
