@@ -72,7 +72,7 @@ bool TWIL::AddBitmap(const QImage &graphic, qint16 x, qint16 y)
         return false;
     if (graphic.width() <= 1 || graphic.height() <= 1)
         return AddEmpty();
-    if (!canEdit(&m_error) || !graphicFits(graphic, &m_error))
+    if (!graphicFits(graphic, &m_error))
         return false;
     const QByteArray record = recordencoder::record16(graphic, x, y);
     if (record.isEmpty()) {
@@ -86,9 +86,8 @@ bool TWIL::AddEmpty()
 {
     m_error.clear();
     LibraryEdit edit(*this);
+    // begin() refuses a library that may not be changed.
     if (!edit.begin(&m_error))
-        return false;
-    if (!canEdit(&m_error))
         return false;
     return spliceRecords(*this, m_imageCount, 0, {emptyRecordBytes()}, &m_error);
 }
@@ -113,8 +112,6 @@ QByteArray TWIL::replacementRecord(int index, const QImage &graphic)
     m_error.clear();
     LibraryEdit edit(*this);
     if (!edit.begin(&m_error))
-        return {};
-    if (!canEdit(&m_error))
         return {};
     if (index < 0 || index >= m_imageCount) {
         m_error = imageOutOfRange(index, m_imageCount - 1);
@@ -171,9 +168,8 @@ bool TWIL::setPlacements(const QVector<PlacementWrite> &writes,
         *notPutBack = false;
     m_error.clear();
     LibraryEdit edit(*this);
+    // begin() refuses a library that may not be changed.
     if (!edit.begin(&m_error))
-        return false;
-    if (!canEdit(&m_error))
         return false;
     // Every record is checked before anything is written.
     const qint64 size = m_library->size();
