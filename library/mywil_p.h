@@ -2,7 +2,7 @@
 // Access to TWIL's inner state for the code in this folder that rewrites a library behind it
 // (the record splice), so that the component matches the files afterwards.
 
-#include "mywil.h"
+#include "library/mywil.h"
 
 #include <QFile>
 
