@@ -381,7 +381,7 @@ bool AddPic(TWIL &wil, const outpic::PictureFolder &folder, int start, int end,
     for (int k = 0; k < count; ++k) {
         const int n = start + k;
         QImage image;
-        if (!loadedOrMissing(folder.numberedBitmap(n), image, error))
+        if (!loadedOrMissing(folder.numberedPicture(n), image, error))
             return false;
         QByteArray record = wil.replacementRecord(n, image);
         if (record.isEmpty()) {

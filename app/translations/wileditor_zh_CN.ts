@@ -516,6 +516,16 @@
 <context>
     <name>TFormout</name>
     <message>
+        <location filename="../../editing/outpicform.cpp" line="42"/>
+        <source>BMP：16 位位图；PNG：32 位，黑色为透明</source>
+        <translation>BMP：16 位位图；PNG：32 位，黑色为透明</translation>
+    </message>
+    <message>
+        <location filename="../../editing/outpicform.cpp" line="61"/>
+        <source>图片类型：</source>
+        <translation>图片类型：</translation>
+    </message>
+    <message>
         <location filename="../../editing/outpicform.cpp" line="23"/>
         <source>批量导出图片</source>
         <translation>批量导出图片</translation>
