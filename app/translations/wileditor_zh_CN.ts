@@ -526,42 +526,42 @@
         <translation>图片类型：</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="23"/>
+        <location filename="../../editing/outpicform.cpp" line="24"/>
         <source>批量导出图片</source>
         <translation>批量导出图片</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="28"/>
+        <location filename="../../editing/outpicform.cpp" line="29"/>
         <source>用“...”按钮选择文件夹</source>
         <translation>用“...”按钮选择文件夹</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="36"/>
+        <location filename="../../editing/outpicform.cpp" line="43"/>
         <source>导出</source>
         <translation>导出</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="38"/>
+        <location filename="../../editing/outpicform.cpp" line="45"/>
         <source>关闭</source>
         <translation>关闭</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="47"/>
+        <location filename="../../editing/outpicform.cpp" line="54"/>
         <source>导出到：</source>
         <translation>导出到：</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="50"/>
+        <location filename="../../editing/outpicform.cpp" line="57"/>
         <source>起始编号：</source>
         <translation>起始编号：</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="52"/>
+        <location filename="../../editing/outpicform.cpp" line="59"/>
         <source>结束编号：</source>
         <translation>结束编号：</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="71"/>
+        <location filename="../../editing/outpicform.cpp" line="80"/>
         <source>选择导出的文件夹</source>
         <translation>选择导出的文件夹</translation>
     </message>
@@ -680,23 +680,23 @@
     </message>
     <message>
         <location filename="../../library/mywilwrite.cpp" line="79"/>
-        <location filename="../../library/mywilwrite.cpp" line="140"/>
+        <location filename="../../library/mywilwrite.cpp" line="137"/>
         <source>Too little memory for the picture.</source>
         <translation>内存不足，无法容纳这张图片。</translation>
     </message>
     <message>
-        <location filename="../../library/mywilwrite.cpp" line="134"/>
+        <location filename="../../library/mywilwrite.cpp" line="131"/>
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/mywilwrite.cpp" line="189"/>
+        <location filename="../../library/mywilwrite.cpp" line="185"/>
         <source>The record of image %1 lies outside the library file.</source>
         <translation>图片 %1 的记录位于数据文件之外。</translation>
     </message>
     <message>
-        <location filename="../../library/mywilwrite.cpp" line="150"/>
-        <location filename="../../library/mywilwrite.cpp" line="161"/>
+        <location filename="../../library/mywilwrite.cpp" line="147"/>
+        <location filename="../../library/mywilwrite.cpp" line="158"/>
         <source> (the old value could not be put back: the next Open does)</source>
         <translation>（无法恢复原值：下次打开时会恢复）</translation>
     </message>
@@ -972,17 +972,17 @@
 <context>
     <name>new</name>
     <message>
-        <location filename="../../editing/new.cpp" line="115"/>
+        <location filename="../../editing/new.cpp" line="117"/>
         <source>%1: a library cannot have its index&apos;s name</source>
         <translation>%1：数据文件不能与它的索引文件同名</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="119"/>
+        <location filename="../../editing/new.cpp" line="121"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="152"/>
+        <location filename="../../editing/new.cpp" line="154"/>
         <source>%1: cannot be opened</source>
         <translation>%1：无法打开</translation>
     </message>
@@ -995,28 +995,28 @@
         <translation>%1：不足两行</translation>
     </message>
     <message>
-        <location filename="../../editing/exportpictures.cpp" line="276"/>
-        <location filename="../../editing/outpic.cpp" line="147"/>
+        <location filename="../../editing/exportpictures.cpp" line="315"/>
+        <location filename="../../editing/outpic.cpp" line="161"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/exportpictures.cpp" line="63"/>
+        <location filename="../../editing/exportpictures.cpp" line="65"/>
         <source>%1 is a link: the placement files are not written through it</source>
         <translation>%1 是链接：坐标文件不会经由它写入</translation>
     </message>
     <message>
-        <location filename="../../editing/exportpictures.cpp" line="67"/>
+        <location filename="../../editing/exportpictures.cpp" line="69"/>
         <source>%1 is not a folder</source>
         <translation>%1 不是文件夹</translation>
     </message>
     <message>
-        <location filename="../../editing/exportpictures.cpp" line="78"/>
+        <location filename="../../editing/exportpictures.cpp" line="80"/>
         <source>%1%2: cannot be created (%3)</source>
         <translation>%1%2：无法建立（%3）</translation>
     </message>
     <message>
-        <location filename="../../editing/exportpictures.cpp" line="234"/>
+        <location filename="../../editing/exportpictures.cpp" line="272"/>
         <source>%1: too little memory to write it</source>
         <translation>%1：内存不足，无法写出</translation>
     </message>
