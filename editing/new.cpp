@@ -6,6 +6,7 @@
 #include "library/editlock.h"
 #include "library/extractrec.h"
 #include "library/fileio.h"
+#include "library/imagelimits.h"
 #include "library/libraryedit.h"
 #include "library/libraryopen.h"
 #include "library/mywil.h"
@@ -16,12 +17,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 namespace {
 
 // The 1024 bytes at offset 54 of a picture file: the colour table of an 8-bit bitmap with the
 // usual header, copied as they are whatever the file holds; missing bytes are 0.
+// A bitmap's 1024 bytes from offset 54 become the palette as they stand (bytes the file does not
+// have count as 0). A PNG has nothing there that is a palette: its colour table is written in
+// the library's order (blue, green, red, 0), and a PNG without one is refused rather than
+// turned into a palette of whatever its compressed bytes happen to be.
 std::optional<QByteArray> paletteBytesOf(const QString &picture, QString *error)
 {
     QFile file(picture);
@@ -29,10 +35,31 @@ std::optional<QByteArray> paletteBytesOf(const QString &picture, QString *error)
         failWith(error, QStringLiteral("%1: %2").arg(picture, file.errorString()));
         return std::nullopt;
     }
+    const qint64 paletteSize = wilformat::LibraryFront::kPaletteSize;
+    if (picture.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        QImageReader reader(&file, "png");
+        const QSize size = reader.size();
+        const QImage image =
+            size.isValid() && !imagelimits::isTooLarge(size.width(), size.height()) ? reader.read() : QImage();
+        const QVector<QRgb> table = image.colorTable();
+        if (table.isEmpty()) {
+            failWith(error, QCoreApplication::translate(
+                                "new", "%1 has no colour table to take the palette from")
+                                .arg(QDir::toNativeSeparators(picture)));
+            return std::nullopt;
+        }
+        QByteArray bytes(paletteSize, '\0');
+        for (int i = 0; i < qMin<int>(int(table.size()), int(paletteSize / 4)); ++i) {
+            bytes[4 * i] = char(qBlue(table[i]));
+            bytes[4 * i + 1] = char(qGreen(table[i]));
+            bytes[4 * i + 2] = char(qRed(table[i]));
+        }
+        return bytes;
+    }
     QByteArray bytes;
     if (file.size() > 54 && file.seek(54))
-        bytes = file.read(wilformat::LibraryFront::kPaletteSize);
-    bytes.append(QByteArray(wilformat::LibraryFront::kPaletteSize - bytes.size(), '\0'));
+        bytes = file.read(paletteSize);
+    bytes.append(QByteArray(paletteSize - bytes.size(), '\0'));
     return bytes;
 }
 

@@ -972,17 +972,22 @@
 <context>
     <name>new</name>
     <message>
-        <location filename="../../editing/new.cpp" line="117"/>
+        <location filename="../../editing/new.cpp" line="46"/>
+        <source>%1 has no colour table to take the palette from</source>
+        <translation>%1 没有可用作调色板的颜色表</translation>
+    </message>
+    <message>
+        <location filename="../../editing/new.cpp" line="144"/>
         <source>%1: a library cannot have its index&apos;s name</source>
         <translation>%1：数据文件不能与它的索引文件同名</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="121"/>
+        <location filename="../../editing/new.cpp" line="148"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="154"/>
+        <location filename="../../editing/new.cpp" line="181"/>
         <source>%1: cannot be opened</source>
         <translation>%1：无法打开</translation>
     </message>

@@ -109,6 +109,8 @@ class TestNew : public QObject
     void emptyFolderGivesTheTemplates();
     void paletteFromFirstPicture_data();
     void paletteFromFirstPicture();
+    void paletteFromFirstPng_data();
+    void paletteFromFirstPng();
     void refusedFolders_data();
     void refusedFolders();
     void failureKeepsTheOldLibrary();
@@ -384,6 +386,51 @@ void TestNew::paletteFromFirstPicture()
     const QByteArray library = wilfixture::readFile(options.libraryPath);
     QCOMPARE(library.mid(56, 1024), expected);
     QCOMPARE(library.left(56), templateBytes("wil").left(56).replace(44, 4, "\x02\0\0\0", 4));
+}
+
+void TestNew::paletteFromFirstPng_data()
+{
+    QTest::addColumn<bool>("indexed"); // else a 32-bit PNG, which has no colour table
+    QTest::newRow("indexed PNG") << true;
+    QTest::newRow("32-bit PNG") << false;
+}
+
+// A PNG's palette is its colour table; the bytes at offset 54 of a PNG are compressed data.
+void TestNew::paletteFromFirstPng()
+{
+    QFETCH(bool, indexed);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("pictures"));
+    QDir().mkpath(folder);
+    QVector<QRgb> table;
+    for (int i = 0; i < 200; ++i)
+        table.append(qRgb(i, 255 - i, (3 * i) & 0xFF));
+    QImage first(5, 4, QImage::Format_Indexed8);
+    first.setColorTable(table);
+    first.fill(7);
+    if (!indexed)
+        first = first.convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(first.save(folder + QStringLiteral("/a.png"), "PNG"));
+    QVERIFY(first.save(folder + QStringLiteral("/b.png"), "PNG"));
+    NewLibraryOptions options;
+    options.pictureFolder = folder;
+    options.libraryPath = dir.filePath(QStringLiteral("new.wil"));
+    options.paletteFromFirst = true;
+    QString error;
+    QCOMPARE(createLibrary(options, nullptr, &error), indexed);
+    if (!indexed) {
+        QVERIFY2(error.contains(QLatin1String("a.png")), qPrintable(error));
+        QVERIFY(!QFile::exists(options.libraryPath));
+        return;
+    }
+    const QVector<QRgb> written = QImage(folder + QStringLiteral("/a.png")).colorTable();
+    QByteArray expected(1024, '\0');
+    for (int i = 0; i < written.size(); ++i) {
+        expected[4 * i] = char(qBlue(written[i]));
+        expected[4 * i + 1] = char(qGreen(written[i]));
+        expected[4 * i + 2] = char(qRed(written[i]));
+    }
+    QCOMPARE(wilfixture::readFile(options.libraryPath).mid(56, 1024), expected);
 }
 
 void TestNew::refusedFolders_data()
