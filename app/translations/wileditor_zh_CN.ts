@@ -134,7 +134,7 @@
 <context>
     <name>LibraryEdit</name>
     <message>
-        <location filename="../../library/libraryedit.cpp" line="47"/>
+        <location filename="../../library/libraryedit.cpp" line="48"/>
         <source>%1 was changed by another program since it was read. It has been read again and nothing was changed: check the image numbers and try again.</source>
         <translation>%1 在读取之后被另一个程序修改过。已重新读取，没有做任何改动：请核对图片编号后再试。</translation>
     </message>
@@ -165,87 +165,117 @@
 <context>
     <name>TFormMain</name>
     <message>
-        <location filename="../../viewer/mail.cpp" line="122"/>
+        <location filename="../../viewer/viewertexts.h" line="35"/>
         <source>内存不足</source>
         <translation>内存不足</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="126"/>
+        <location filename="../../viewer/viewertexts.h" line="36"/>
         <source>意外的错误</source>
         <translation>意外的错误</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="235"/>
+        <location filename="../../viewer/viewertexts.h" line="42"/>
         <source>用“...”按钮打开数据文件</source>
         <translation>用“...”按钮打开数据文件</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="272"/>
+        <location filename="../../viewer/viewertexts.h" line="43"/>
         <source>图片信息</source>
         <translation>图片信息</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="334"/>
+        <location filename="../../viewer/viewertexts.h" line="50"/>
         <source>显示</source>
         <translation>显示</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="350"/>
+        <location filename="../../viewer/viewertexts.h" line="51"/>
         <source>适应窗口</source>
         <translation>适应窗口</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="358"/>
+        <location filename="../../viewer/viewertexts.h" line="52"/>
         <source>显示透明色</source>
         <translation>显示透明色</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="359"/>
+        <location filename="../../viewer/viewertexts.h" line="53"/>
         <source>跳过极小的图片</source>
         <translation>跳过极小的图片</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="360"/>
+        <location filename="../../viewer/viewertexts.h" line="54"/>
         <source>显示鼠标处的像素</source>
         <translation>显示鼠标处的像素</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="361"/>
+        <location filename="../../viewer/viewertexts.h" line="55"/>
         <source>显示坐标原点</source>
         <translation>显示坐标原点</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="689"/>
+        <location filename="../../viewer/viewertexts.h" line="56"/>
+        <source>按坐标原点对齐</source>
+        <translation>按坐标原点对齐</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/viewertexts.h" line="57"/>
+        <source>淡显上一帧</source>
+        <translation>淡显上一帧</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/viewertexts.h" line="58"/>
+        <source>每秒帧数：</source>
+        <translation>每秒帧数：</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/viewertexts.h" line="59"/>
+        <source>从：</source>
+        <translation>从：</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/viewertexts.h" line="60"/>
+        <source>到：</source>
+        <translation>到：</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/viewertexts.h" line="61"/>
+        <source>循环</source>
+        <translation>循环</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/viewertexts.h" line="21"/>
         <source>打开数据文件</source>
         <translation>打开数据文件</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="690"/>
+        <location filename="../../viewer/viewertexts.h" line="22"/>
         <source>数据文件 (*.wil)</source>
         <translation>数据文件 (*.wil)</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="690"/>
+        <location filename="../../viewer/viewertexts.h" line="23"/>
         <source>所有文件 (*)</source>
         <translation>所有文件 (*)</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="840"/>
+        <location filename="../../viewer/viewertexts.h" line="24"/>
         <source>保存图片</source>
         <translation>保存图片</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="856"/>
+        <location filename="../../viewer/viewertexts.h" line="37"/>
         <source>这是当前打开的数据文件本身</source>
         <translation>这是当前打开的数据文件本身</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="865"/>
+        <location filename="../../viewer/viewertexts.h" line="38"/>
         <source>图片 %1 无法解码</source>
         <translation>图片 %1 无法解码</translation>
     </message>
     <message>
-        <location filename="../../viewer/mail.cpp" line="882"/>
+        <location filename="../../viewer/viewertexts.h" line="26"/>
         <source>载入图片</source>
         <translation>载入图片</translation>
     </message>
@@ -253,97 +283,97 @@
 <context>
     <name>TFormadd</name>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="34"/>
+        <location filename="../../editing/addpicform.cpp" line="25"/>
         <source>批量导入图片</source>
         <translation>批量导入图片</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="37"/>
+        <location filename="../../editing/addpicform.cpp" line="28"/>
         <source>导入内容</source>
         <translation>导入内容</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="38"/>
+        <location filename="../../editing/addpicform.cpp" line="29"/>
         <source>图片和坐标</source>
         <translation>图片和坐标</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="39"/>
+        <location filename="../../editing/addpicform.cpp" line="30"/>
         <source>仅图片</source>
         <translation>仅图片</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="40"/>
+        <location filename="../../editing/addpicform.cpp" line="31"/>
         <source>仅坐标</source>
         <translation>仅坐标</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="49"/>
+        <location filename="../../editing/addpicform.cpp" line="40"/>
         <source>用“...”按钮选择文件夹</source>
         <translation>用“...”按钮选择文件夹</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="57"/>
+        <location filename="../../editing/addpicform.cpp" line="48"/>
         <source>编号范围</source>
         <translation>编号范围</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="61"/>
+        <location filename="../../editing/addpicform.cpp" line="52"/>
         <source>起始：</source>
         <translation>起始：</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="63"/>
+        <location filename="../../editing/addpicform.cpp" line="54"/>
         <source>结束：</source>
         <translation>结束：</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="67"/>
+        <location filename="../../editing/addpicform.cpp" line="58"/>
         <source>导入方式</source>
         <translation>导入方式</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="68"/>
+        <location filename="../../editing/addpicform.cpp" line="59"/>
         <source>追加到末尾</source>
         <translation>追加到末尾</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="69"/>
+        <location filename="../../editing/addpicform.cpp" line="60"/>
         <source>插入到起始编号前</source>
         <translation>插入到起始编号前</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="70"/>
+        <location filename="../../editing/addpicform.cpp" line="61"/>
         <source>替换编号范围</source>
         <translation>替换编号范围</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="77"/>
+        <location filename="../../editing/addpicform.cpp" line="68"/>
         <source>坐标</source>
         <translation>坐标</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="78"/>
+        <location filename="../../editing/addpicform.cpp" line="69"/>
         <source>使用坐标文件</source>
         <translation>使用坐标文件</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="79"/>
+        <location filename="../../editing/addpicform.cpp" line="70"/>
         <source>统一坐标 (x,y)：</source>
         <translation>统一坐标 (x,y)：</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="87"/>
+        <location filename="../../editing/addpicform.cpp" line="78"/>
         <source>开始导入</source>
         <translation>开始导入</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="88"/>
+        <location filename="../../editing/addpicform.cpp" line="79"/>
         <source>关闭</source>
         <translation>关闭</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="123"/>
+        <location filename="../../editing/addpicform.cpp" line="114"/>
         <source>选择图片所在的文件夹</source>
         <translation>选择图片所在的文件夹</translation>
     </message>
@@ -351,52 +381,52 @@
 <context>
     <name>TFormaddone</name>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="34"/>
+        <location filename="../../editing/addoneform.cpp" line="28"/>
         <source>添加图片</source>
         <translation>添加图片</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="37"/>
+        <location filename="../../editing/addoneform.cpp" line="31"/>
         <source>图片文件：</source>
         <translation>图片文件：</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="39"/>
+        <location filename="../../editing/addoneform.cpp" line="33"/>
         <source>用“...”按钮选择图片文件</source>
         <translation>用“...”按钮选择图片文件</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="44"/>
+        <location filename="../../editing/addoneform.cpp" line="38"/>
         <source>位置</source>
         <translation>位置</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="45"/>
+        <location filename="../../editing/addoneform.cpp" line="39"/>
         <source>加在最后</source>
         <translation>加在最后</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="47"/>
+        <location filename="../../editing/addoneform.cpp" line="41"/>
         <source>插入到当前图片之前</source>
         <translation>插入到当前图片之前</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="52"/>
+        <location filename="../../editing/addoneform.cpp" line="46"/>
         <source>坐标</source>
         <translation>坐标</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="61"/>
+        <location filename="../../editing/addoneform.cpp" line="55"/>
         <source>确定</source>
         <translation>确定</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="63"/>
+        <location filename="../../editing/addoneform.cpp" line="57"/>
         <source>关闭</source>
         <translation>关闭</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="87"/>
+        <location filename="../../editing/addoneform.cpp" line="81"/>
         <source>选择图片</source>
         <translation>选择图片</translation>
     </message>
@@ -442,73 +472,73 @@
 <context>
     <name>TFormnew</name>
     <message>
-        <location filename="../../editing/newform.cpp" line="31"/>
-        <location filename="../../editing/newform.cpp" line="105"/>
+        <location filename="../../editing/newform.cpp" line="24"/>
+        <location filename="../../editing/newform.cpp" line="98"/>
         <source>新建数据文件</source>
         <translation>新建数据文件</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="35"/>
+        <location filename="../../editing/newform.cpp" line="28"/>
         <source>用“...”按钮选择文件夹</source>
         <translation>用“...”按钮选择文件夹</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="39"/>
+        <location filename="../../editing/newform.cpp" line="32"/>
         <source>用“...”按钮选择新数据文件的名字</source>
         <translation>用“...”按钮选择新数据文件的名字</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="43"/>
+        <location filename="../../editing/newform.cpp" line="36"/>
         <source>坐标</source>
         <translation>坐标</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="44"/>
+        <location filename="../../editing/newform.cpp" line="37"/>
         <source>使用坐标文件</source>
         <translation>使用坐标文件</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="46"/>
+        <location filename="../../editing/newform.cpp" line="39"/>
         <source>统一坐标：</source>
         <translation>统一坐标：</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="55"/>
+        <location filename="../../editing/newform.cpp" line="48"/>
         <source>调色板</source>
         <translation>调色板</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="56"/>
+        <location filename="../../editing/newform.cpp" line="49"/>
         <source>系统调色板</source>
         <translation>系统调色板</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="58"/>
+        <location filename="../../editing/newform.cpp" line="51"/>
         <source>第一张图片的调色板</source>
         <translation>第一张图片的调色板</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="65"/>
+        <location filename="../../editing/newform.cpp" line="58"/>
         <source>开始</source>
         <translation>开始</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="67"/>
+        <location filename="../../editing/newform.cpp" line="60"/>
         <source>关闭</source>
         <translation>关闭</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="76"/>
+        <location filename="../../editing/newform.cpp" line="69"/>
         <source>图片所在文件夹：</source>
         <translation>图片所在文件夹：</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="77"/>
+        <location filename="../../editing/newform.cpp" line="70"/>
         <source>新建数据文件：</source>
         <translation>新建数据文件：</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="97"/>
+        <location filename="../../editing/newform.cpp" line="90"/>
         <source>图片所在文件夹</source>
         <translation>图片所在文件夹</translation>
     </message>
@@ -516,42 +546,42 @@
 <context>
     <name>TFormout</name>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="24"/>
+        <location filename="../../editing/outpicform.cpp" line="23"/>
         <source>批量导出图片</source>
         <translation>批量导出图片</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="29"/>
+        <location filename="../../editing/outpicform.cpp" line="28"/>
         <source>用“...”按钮选择文件夹</source>
         <translation>用“...”按钮选择文件夹</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="37"/>
+        <location filename="../../editing/outpicform.cpp" line="36"/>
         <source>导出</source>
         <translation>导出</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="39"/>
+        <location filename="../../editing/outpicform.cpp" line="38"/>
         <source>关闭</source>
         <translation>关闭</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="48"/>
+        <location filename="../../editing/outpicform.cpp" line="47"/>
         <source>导出到：</source>
         <translation>导出到：</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="51"/>
+        <location filename="../../editing/outpicform.cpp" line="50"/>
         <source>起始编号：</source>
         <translation>起始编号：</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="53"/>
+        <location filename="../../editing/outpicform.cpp" line="52"/>
         <source>结束编号：</source>
         <translation>结束编号：</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="72"/>
+        <location filename="../../editing/outpicform.cpp" line="71"/>
         <source>选择导出的文件夹</source>
         <translation>选择导出的文件夹</translation>
     </message>
@@ -699,17 +729,15 @@
 <context>
     <name>addone</name>
     <message>
-        <location filename="../../editing/addone.cpp" line="22"/>
         <source>no library is open</source>
-        <translation>没有打开数据文件</translation>
+        <translation type="vanished">没有打开数据文件</translation>
+    </message>
+    <message>
+        <source>%1 is read-only</source>
+        <translation type="vanished">%1 是只读的</translation>
     </message>
     <message>
         <location filename="../../editing/addone.cpp" line="28"/>
-        <source>%1 is read-only</source>
-        <translation>%1 是只读的</translation>
-    </message>
-    <message>
-        <location filename="../../editing/addone.cpp" line="59"/>
         <source>a picture of %1 x %2 is too large for a record</source>
         <translation>%1 x %2 的图片太大，一条记录放不下</translation>
     </message>
@@ -717,67 +745,67 @@
 <context>
     <name>addpic</name>
     <message>
-        <location filename="../../editing/addpic.cpp" line="77"/>
+        <location filename="../../editing/addpic.cpp" line="63"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="92"/>
+        <location filename="../../editing/addpic.cpp" line="80"/>
         <source>%1: cannot be opened again</source>
         <translation>%1：无法重新打开</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="143"/>
+        <location filename="../../editing/addpic.cpp" line="125"/>
         <source>%1: a picture of %2 x %3 pixels does not fit a record</source>
         <translation>%1：%2 x %3 像素的图片放不进一条记录</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="281"/>
+        <location filename="../../editing/addpic.cpp" line="259"/>
         <source>%1: no such file</source>
         <translation>%1：文件不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="293"/>
+        <location filename="../../editing/addpic.cpp" line="269"/>
         <source>too many images</source>
         <translation>图片太多</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="321"/>
+        <location filename="../../editing/addpic.cpp" line="295"/>
         <source>%1 (the files could not all be put back as they were: the next Open undoes the edit)</source>
         <translation>%1（文件未能全部恢复原样：下次打开时会撤销这次编辑）</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="340"/>
+        <location filename="../../editing/addpic.cpp" line="312"/>
         <source>%1: the library would grow beyond 2 GB</source>
         <translation>%1：数据文件将超过 2 GB</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="424"/>
+        <location filename="../../editing/addpic.cpp" line="394"/>
         <source>image %1 out of range</source>
         <translation>图片 %1 超出范围</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="437"/>
+        <location filename="../../editing/addpic.cpp" line="406"/>
         <source>images %1-%2 out of range</source>
         <translation>图片 %1-%2 超出范围</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="475"/>
+        <location filename="../../editing/addpic.cpp" line="440"/>
         <source>image %1 cannot be replaced</source>
         <translation>无法替换图片 %1</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="524"/>
+        <location filename="../../editing/addpic.cpp" line="487"/>
         <source>Image %1 is not in the library (it holds %2).</source>
         <translation>数据文件中没有图片 %1（它共有 %2 张）。</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="532"/>
+        <location filename="../../editing/addpic.cpp" line="494"/>
         <source>The record of image %1 lies outside the library file.</source>
         <translation>图片 %1 的记录位于数据文件之外。</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="570"/>
+        <location filename="../../editing/addpic.cpp" line="529"/>
         <source> (the old placements could not all be put back: the next Open does)</source>
         <translation>（原坐标未能全部恢复：下次打开时会恢复）</translation>
     </message>
@@ -785,50 +813,50 @@
 <context>
     <name>del</name>
     <message>
-        <location filename="../../editing/del.cpp" line="39"/>
+        <location filename="../../editing/del.cpp" line="34"/>
         <source>%1: cannot be read</source>
         <translation>%1：无法读取</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="87"/>
-        <location filename="../../editing/del.cpp" line="209"/>
+        <location filename="../../editing/del.cpp" line="75"/>
+        <location filename="../../editing/del.cpp" line="195"/>
         <source>no library is open</source>
         <translation>没有打开数据文件</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="93"/>
+        <location filename="../../editing/del.cpp" line="81"/>
         <source>%1 is read-only</source>
         <translation>%1 是只读的</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="104"/>
-        <location filename="../../editing/del.cpp" line="215"/>
+        <location filename="../../editing/del.cpp" line="90"/>
+        <location filename="../../editing/del.cpp" line="201"/>
         <source>images %1 to %2 are not in the library</source>
         <translation>数据文件中没有图片 %1 到 %2</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="116"/>
+        <location filename="../../editing/del.cpp" line="102"/>
         <source>%1: the index does not match the library (images %2 to %3 lie outside it)</source>
         <translation>%1：索引文件与数据文件不符（图片 %2 到 %3 在数据文件之外）</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="134"/>
+        <location filename="../../editing/del.cpp" line="120"/>
         <source>%1: the record of image %2 lies among the records to be removed</source>
         <translation>%1：图片 %2 的记录位于要删除的记录之间</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="148"/>
+        <location filename="../../editing/del.cpp" line="134"/>
         <source>%1: too short</source>
         <translation>%1：文件太短</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="201"/>
-        <location filename="../../editing/del.cpp" line="251"/>
+        <location filename="../../editing/del.cpp" line="187"/>
+        <location filename="../../editing/del.cpp" line="237"/>
         <source>%1: cannot be reopened</source>
         <translation>%1：无法重新打开</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="236"/>
+        <location filename="../../editing/del.cpp" line="222"/>
         <source>image %1 cannot be blanked</source>
         <translation>无法清空图片 %1</translation>
     </message>
@@ -980,17 +1008,17 @@
 <context>
     <name>new</name>
     <message>
-        <location filename="../../editing/new.cpp" line="118"/>
+        <location filename="../../editing/new.cpp" line="113"/>
         <source>%1: a library cannot have its index&apos;s name</source>
         <translation>%1：数据文件不能与它的索引文件同名</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="122"/>
+        <location filename="../../editing/new.cpp" line="117"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="160"/>
+        <location filename="../../editing/new.cpp" line="150"/>
         <source>%1: cannot be opened</source>
         <translation>%1：无法打开</translation>
     </message>
