@@ -58,12 +58,10 @@ PlaybackBar::PlaybackBar(QWidget *parent) : QWidget(parent)
     playLoop->setFocusPolicy(Qt::ClickFocus);
     row->addWidget(new QLabel(viewertexts::frameRateLabel(), this));
     row->addWidget(frameRate);
-    row->addSpacing(8);
     row->addWidget(new QLabel(viewertexts::playFromLabel(), this));
     row->addWidget(playFrom);
     row->addWidget(new QLabel(viewertexts::playToLabel(), this));
     row->addWidget(playTo);
-    row->addSpacing(8);
     row->addWidget(playLoop);
     row->addStretch();
 }
