@@ -285,7 +285,8 @@ void TestAutoPlay::alignToAnchor()
     QFETCH(bool, cross);
     QFETCH(bool, playing);
     const QColor body(0, 0, 255), anchor(0, 255, 0);
-    // Widths of whole groups of four pixels, which the fixture writer stores unpadded.
+    // Widths of whole groups of four: a compressed record of another width takes only its first
+    // width x height pixels on rows of the rounded width, and its top rows stay black.
     const QList<Sprite> frames{anchoredSprite({12, 12}, {-4, -11}, body, anchor),
                                anchoredSprite({16, 20}, {-8, -19}, body, anchor),
                                anchoredSprite({8, 9}, {-1, -3}, body, anchor),
