@@ -63,7 +63,8 @@ double ImageView::viewScale() const
         // The image fits on the side of the anchor it reaches furthest.
         const double reachX = std::max(std::abs(m_placement.x()), std::abs(m_placement.x() + w));
         const double reachY = std::max(std::abs(m_placement.y()), std::abs(m_placement.y() + h));
-        return std::min({1.0, reachX > 0 ? width() / 2 / reachX : 1.0, reachY > 0 ? height() / 2 / reachY : 1.0});
+        return std::min({1.0, reachX > 0 ? width() / 2 / reachX : 1.0,
+                         reachY > 0 ? height() / 2 / reachY : 1.0});
     }
     return std::min({1.0, double(width()) / w, double(height()) / h});
 }
@@ -72,7 +73,8 @@ QPoint ImageView::originFor(const QPoint &placement, double scale) const
 {
     if (!m_options.alignToAnchor)
         return {0, 0};
-    return QPoint(width() / 2 + roundEven(placement.x() * scale), height() / 2 + roundEven(placement.y() * scale));
+    return QPoint(width() / 2 + roundEven(placement.x() * scale),
+                  height() / 2 + roundEven(placement.y() * scale));
 }
 
 QPoint ImageView::imageOrigin() const { return originFor(m_placement, viewScale()); }
@@ -195,9 +197,10 @@ void ImageView::drawPicture(QPainter &canvas) const
     if (m_options.anchorCross) {
         // The anchor lies at (-px, -py) from the image's top-left corner; standing on it, the
         // image has it at the centre.
-        const QPoint a = m_options.alignToAnchor
-                             ? QPoint(width() / 2, height() / 2)
-                             : QPointF(-m_placement.x() * scale, -m_placement.y() * scale).toPoint();
+        const QPoint a =
+            m_options.alignToAnchor
+                ? QPoint(width() / 2, height() / 2)
+                : QPointF(-m_placement.x() * scale, -m_placement.y() * scale).toPoint();
         constexpr int arm = 10;
         canvas.save();
         canvas.setPen(QPen(QColor(255, 0, 0), 1));

@@ -2,8 +2,8 @@
 // The view area: draws the shown image at the chosen zoom (or fitted to the view), black
 // transparent, over a checkerboard and with the anchor's cross where asked, at the view's corner
 // or standing on its anchor at the view's centre, with the previous frame faint behind it where
-// asked, and tells which image pixel lies under a point. What is drawn and when it is decoded is the main window's
-// call: its painter runs on every paint and has the picture drawn.
+// asked, and tells which image pixel lies under a point. What is drawn and when it is decoded is
+// the main window's call: its painter runs on every paint and has the picture drawn.
 
 #include <QImage>
 #include <QWidget>

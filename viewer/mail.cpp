@@ -185,7 +185,8 @@ void TFormMain::FillInfo(int n)
         return;
     CurrentImage = n;
     // The previous frame first: the component then describes the image itself.
-    PaintBox1->fetchPrevious(*Wil, suiGroupBox2->onionSkin->isChecked() ? skipTinyImages(n - 1, -1) : -1);
+    PaintBox1->fetchPrevious(*Wil,
+                             suiGroupBox2->onionSkin->isChecked() ? skipTinyImages(n - 1, -1) : -1);
     const ImageView::Shown shown = PaintBox1->fetch(*Wil, n);
     // The view area fills the scroll area unless the image needs more room.
     PaintBox1->sizeForImage(shown.size, QSize(ScrollBox1->width() - 5, ScrollBox1->height() - 5));
@@ -393,7 +394,8 @@ bool TFormMain::showNextFrame()
     guarded(libraryFile(), [&] {
         if (!Wil->isOpen())
             return;
-        const int n = playRange().next(CurrentImage, [this](int image) { return skipTinyImages(image, +1); });
+        const int n =
+            playRange().next(CurrentImage, [this](int image) { return skipTinyImages(image, +1); });
         if (n < 0)
             return;
         FillInfo(n);

@@ -26,9 +26,11 @@ void fitEditField(QSpinBox *box)
     option.frame = box->hasFrame();
     option.buttonSymbols = box->buttonSymbols();
     option.subControls = QStyle::SC_All;
-    const QRect field = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, box);
+    const QRect field =
+        box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, box);
     const auto *edit = box->findChild<QLineEdit *>();
-    const QSize missing = edit ? (edit->minimumSizeHint() - field.size()).expandedTo(QSize(0, 0)) : QSize();
+    const QSize missing =
+        edit ? (edit->minimumSizeHint() - field.size()).expandedTo(QSize(0, 0)) : QSize();
     box->setMinimumSize(hint + missing);
 }
 
@@ -50,7 +52,8 @@ PlaybackBar::PlaybackBar(QWidget *parent) : QWidget(parent)
         fitEditField(box);
         return box;
     };
-    frameRate = spin("frameRate", AutoPlay::MinimumRate, AutoPlay::MaximumRate, AutoPlay::DefaultRate);
+    frameRate =
+        spin("frameRate", AutoPlay::MinimumRate, AutoPlay::MaximumRate, AutoPlay::DefaultRate);
     playFrom = spin("playFrom", 0, 0, 0);
     playTo = spin("playTo", 0, 0, 0);
     playLoop = new QCheckBox(viewertexts::loopOption(), this);

@@ -59,7 +59,8 @@ ViewOptionsBox::ViewOptionsBox(QWidget *parent) : QGroupBox(viewertexts::viewGro
         connect(b, &QRadioButton::toggled, this, &ViewOptionsBox::optionsChanged);
         connect(b, &QRadioButton::clicked, this, &ViewOptionsBox::optionClicked);
     }
-    for (QCheckBox *b : {checkboxTransparent, CheckBoxjump, checkboxXY, CheckBoxzuobiao, alignToAnchor, onionSkin}) {
+    for (QCheckBox *b : {checkboxTransparent, CheckBoxjump, checkboxXY, CheckBoxzuobiao,
+                         alignToAnchor, onionSkin}) {
         connect(b, &QCheckBox::toggled, this, &ViewOptionsBox::optionsChanged);
         connect(b, &QCheckBox::clicked, this, &ViewOptionsBox::optionClicked);
     }

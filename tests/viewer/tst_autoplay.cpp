@@ -110,20 +110,27 @@ void TestAutoPlay::play_data()
     QTest::addColumn<bool>("playing"); // after the ticks
 
     const QList<int> none;
-    QTest::newRow("whole library") << 3 << none << 0 << 0 << -1 << false << 5 << QList<int>{1, 2} << false;
-    QTest::newRow("at the last") << 3 << none << 2 << 0 << -1 << false << 5 << QList<int>{} << false;
-    QTest::newRow("single image") << 1 << none << 0 << 0 << -1 << false << 5 << QList<int>{} << false;
+    QTest::newRow("whole library")
+        << 3 << none << 0 << 0 << -1 << false << 5 << QList<int>{1, 2} << false;
+    QTest::newRow("at the last") << 3 << none << 2 << 0 << -1 << false << 5 << QList<int>{}
+                                 << false;
+    QTest::newRow("single image") << 1 << none << 0 << 0 << -1 << false << 5 << QList<int>{}
+                                  << false;
     QTest::newRow("enters the range at its start")
         << 8 << none << 0 << 2 << 4 << false << 9 << QList<int>{2, 3, 4} << false;
-    QTest::newRow("beyond the range") << 8 << none << 6 << 2 << 4 << false << 9 << QList<int>{2, 3, 4} << false;
+    QTest::newRow("beyond the range")
+        << 8 << none << 6 << 2 << 4 << false << 9 << QList<int>{2, 3, 4} << false;
     QTest::newRow("stops at the range's end")
         << 8 << none << 3 << 2 << 4 << false << 9 << QList<int>{4} << false;
-    QTest::newRow("loop") << 8 << none << 1 << 1 << 3 << true << 7 << QList<int>{2, 3, 1, 2, 3, 1, 2} << true;
-    QTest::newRow("loop at the last") << 3 << none << 2 << 0 << -1 << true << 4 << QList<int>{0, 1, 2, 0} << true;
-    QTest::newRow("loop of one image") << 3 << none << 1 << 1 << 1 << true << 2 << QList<int>{1, 1} << true;
+    QTest::newRow("loop") << 8 << none << 1 << 1 << 3 << true << 7
+                          << QList<int>{2, 3, 1, 2, 3, 1, 2} << true;
+    QTest::newRow("loop at the last")
+        << 3 << none << 2 << 0 << -1 << true << 4 << QList<int>{0, 1, 2, 0} << true;
+    QTest::newRow("loop of one image")
+        << 3 << none << 1 << 1 << 1 << true << 2 << QList<int>{1, 1} << true;
     QTest::newRow("empty range") << 5 << none << 0 << 3 << 1 << true << 3 << QList<int>{} << false;
-    QTest::newRow("skips tiny") << 6 << QList<int>{2} << 0 << 0 << -1 << false << 9 << QList<int>{1, 3, 4, 5}
-                                << false;
+    QTest::newRow("skips tiny") << 6 << QList<int>{2} << 0 << 0 << -1 << false << 9
+                                << QList<int>{1, 3, 4, 5} << false;
     QTest::newRow("skips tiny at the loop's start")
         << 4 << QList<int>{0} << 2 << 0 << 2 << true << 4 << QList<int>{1, 2, 1, 2} << true;
     QTest::newRow("tiny at the range's end is shown")
@@ -322,7 +329,8 @@ void TestAutoPlay::alignToAnchor()
         // Under the transparent pixel: the checkerboard where asked, else the background.
         const QRgb under = pixelOf(view, far.x() - 1, corner.y() + scale - 1);
         if (checkerboard)
-            QVERIFY2(under == qRgb(255, 255, 255) || under == qRgb(0xcc, 0xcc, 0xcc), qPrintable(at));
+            QVERIFY2(under == qRgb(255, 255, 255) || under == qRgb(0xcc, 0xcc, 0xcc),
+                     qPrintable(at));
         else
             QCOMPARE(under, h.viewBackground());
         if (cross)
