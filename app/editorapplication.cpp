@@ -1,4 +1,4 @@
-#include "editorapplication.h"
+#include "app/editorapplication.h"
 
 #include <QApplication>
 #include <QTranslator>

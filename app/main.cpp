@@ -1,14 +1,14 @@
 // Start-up: the application, then every window once, in a fixed order, then the event loop.
 // No command-line arguments are read and no settings are kept.
 
-#include "addoneform.h"
-#include "addpicform.h"
-#include "delform.h"
-#include "dialogs.h"
-#include "editorapplication.h"
-#include "mail.h"
-#include "newform.h"
-#include "outpicform.h"
+#include "app/editorapplication.h"
+#include "editing/addoneform.h"
+#include "editing/addpicform.h"
+#include "editing/delform.h"
+#include "editing/dialogs.h"
+#include "editing/newform.h"
+#include "editing/outpicform.h"
+#include "viewer/mail.h"
 
 #include <QApplication>
 #include <QLineEdit>

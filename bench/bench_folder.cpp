@@ -9,17 +9,17 @@
 //     WIL_BENCH_1GB=1 WIL_BENCH_DIR=<a folder on the disk> build/bench/bench_folder
 //         --benchmark_filter=1GB
 
-#include "addpic.h"
 #include "benchlibrary.h"
-#include "del.h"
-#include "fileio.h"
-#include "libraryopen.h"
-#include "mywil.h"
-#include "outpic.h"
-#include "paletteimage.h"
-#include "palettesearch.h"
-#include "pictureloader.h"
-#include "recordsplice.h"
+#include "editing/addpic.h"
+#include "editing/del.h"
+#include "editing/outpic.h"
+#include "editing/paletteimage.h"
+#include "editing/palettesearch.h"
+#include "editing/pictureloader.h"
+#include "library/fileio.h"
+#include "library/libraryopen.h"
+#include "library/mywil.h"
+#include "library/recordsplice.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,8 +12,8 @@
 // open a library whose index holds 100,000 entries (target: under 20 ms).
 
 #include "benchlibrary.h"
-#include "libraryopen.h"
-#include "mywil.h"
+#include "library/libraryopen.h"
+#include "library/mywil.h"
 #include "samplelibrary.h"
 #include "wilfixture.h"
 

@@ -1,10 +1,10 @@
 // FillInfo of one large image, one full repaint of a screenful of thumbnails, and a repaint after
 // a jump through a library of 100,000 images. Run headless:
 //   build/bench/bench_viewer
-#include "mail.h"
-#include "mywil.h"
+#include "library/mywil.h"
 #include "scripteddialogs.h"
-#include "thumbnailgrid.h"
+#include "viewer/mail.h"
+#include "viewer/thumbnailgrid.h"
 #include "wilfixture.h"
 
 #include <QApplication>
@@ -79,8 +79,9 @@ void BM_GridRepaint24Thumbnails(benchmark::State &state)
     f.window.Splitter1->setSizes({400, 4 * (ThumbnailGrid::CellSize + 1) + frames});
     QApplication::processEvents();
     const QSize area = grid->viewport()->size();
-    state.counters["visible_cells"] = double((area.height() / (ThumbnailGrid::CellSize + 1)) *
-                                             std::min(6, area.width() / (ThumbnailGrid::CellSize + 1)));
+    state.counters["visible_cells"] =
+        double((area.height() / (ThumbnailGrid::CellSize + 1)) *
+               std::min(6, area.width() / (ThumbnailGrid::CellSize + 1)));
     QImage target(area, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         grid->viewport()->render(&target);
@@ -123,8 +124,8 @@ void BM_GridRepaintAfterJump(benchmark::State &state)
         grid->viewport()->render(&target);
         cached += double(timer.nsecsElapsed());
         timer.restart();
-        for (int n = top * ThumbnailGrid::Columns;
-             n < (top + rowsInSight) * ThumbnailGrid::Columns; ++n)
+        for (int n = top * ThumbnailGrid::Columns; n < (top + rowsInSight) * ThumbnailGrid::Columns;
+             ++n)
             benchmark::DoNotOptimize(
                 f.window.Wil->fittedBitmap(n, {ThumbnailGrid::CellSize, ThumbnailGrid::CellSize}));
         anchor += double(timer.nsecsElapsed());

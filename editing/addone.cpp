@@ -1,10 +1,10 @@
-#include "addone.h"
+#include "editing/addone.h"
 
-#include "libraryedit.h"
-#include "mywil.h"
-#include "operationerror.h"
-#include "paletteimage.h"
-#include "recordsplice.h"
+#include "editing/operationerror.h"
+#include "editing/paletteimage.h"
+#include "library/libraryedit.h"
+#include "library/mywil.h"
+#include "library/recordsplice.h"
 
 #include <QCoreApplication>
 

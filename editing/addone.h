@@ -2,14 +2,13 @@
 // Adding one picture to the open library: appended behind the last image, or inserted before
 // an image. Callers reopen the component afterwards (Close, then Open).
 
-#include "editmessages.h"
-#include "progress.h"
+#include "editing/editmessages.h"
+#include "library/progress.h"
 
 #include <QImage>
 #include <QString>
 
 class TWIL;
-
 
 // A null `picture` stands for a picture without pixels (a picture file of length 0).
 

@@ -1,14 +1,14 @@
-#include "addoneform.h"
+#include "editing/addoneform.h"
 
-#include "addone.h"
-#include "dialogs.h"
-#include "editorhost.h"
-#include "integertext.h"
-#include "libraryedit.h"
-#include "mywil.h"
-#include "namedwidget.h"
-#include "pickedfield.h"
-#include "pictureloader.h"
+#include "editing/addone.h"
+#include "editing/dialogs.h"
+#include "editing/editorhost.h"
+#include "editing/integertext.h"
+#include "editing/namedwidget.h"
+#include "editing/pickedfield.h"
+#include "editing/pictureloader.h"
+#include "library/libraryedit.h"
+#include "library/mywil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,9 +108,8 @@ void TFormaddone::suiButton2Click()
     const bool ok = LibraryEdit::run(
         wil,
         [&](QString *error) {
-            return Rabtnadd->isChecked()
-                       ? appendOnePicture(wil, picture.image, px, py, error)
-                       : InSert(picture.image, px, py, m_host.currentImage());
+            return Rabtnadd->isChecked() ? appendOnePicture(wil, picture.image, px, py, error)
+                                         : InSert(picture.image, px, py, m_host.currentImage());
         },
         &m_error);
     setBusy(false);

@@ -3,7 +3,7 @@
 // the last image or before the image the main window shows. Created once and reused, so its
 // fields keep their values between showings.
 
-#include "busydialog.h"
+#include "editing/busydialog.h"
 
 class EditorHost;
 class QGroupBox;

@@ -1,21 +1,21 @@
-#include "addpic.h"
+#include "editing/addpic.h"
 
-#include "editjournal.h"
-#include "fileio.h"
-#include "libraryedit.h"
-#include "libraryopen.h"
-#include "mywil.h"
-#include "operationerror.h"
-#include "orderedbatch.h"
-#include "paletteimage.h"
-#include "pictureloader.h"
-#include "recordsplice.h"
+#include "editing/operationerror.h"
+#include "editing/orderedbatch.h"
+#include "editing/paletteimage.h"
+#include "editing/pictureloader.h"
+#include "library/editjournal.h"
+#include "library/fileio.h"
+#include "library/libraryedit.h"
+#include "library/libraryopen.h"
+#include "library/mywil.h"
+#include "library/recordappend.h"
+#include "library/recordsplice.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -28,13 +28,6 @@ namespace {
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-QByteArray int32Bytes(qint32 value)
-{
-    QByteArray bytes(4, Qt::Uninitialized);
-    qToLittleEndian<qint32>(value, bytes.data());
-    return bytes;
 }
 
 // The picture at `path` in `image`: a missing one is a black pixel, a zero-length one (an
@@ -258,40 +251,17 @@ bool Add(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &pict
         return failWith(error,
                  QCoreApplication::translate("addpic", "%1: no such file").arg(native(indexPath)));
     }
-    QFile index(indexPath);
-    if (!index.open(QIODevice::ReadWrite)) {
-        return failWith(error, QStringLiteral("%1: %2").arg(native(indexPath), index.errorString()));
-    }
-    QFile &library = *wil.LibraryStream;
     const int oldCount = wil.ImageCount();
     const qsizetype count = pictures.size();
     if (qint64(oldCount) + count > std::numeric_limits<qint32>::max()) {
         return failWith(error, QCoreApplication::translate("addpic", "too many images"));
     }
-    const qint32 newCount = qint32(oldCount + count);
-    // The new entries go where the index's reader takes entries oldCount on from, whatever
-    // the index file's length.
-    const qint64 entryStart = wil.indexTableStart() + 4 * qint64(oldCount);
-    const qint64 librarySize = library.size();
-    const qint64 indexSize = index.size();
-    // The records go behind the end, so the journal needs only both counts, the index from
-    // the first new entry on, and the old sizes.
-    EditJournal journal(wil.FileName, indexPath);
-    journal.setNewSizes(-1, entryStart + 4 * qint64(count));
+    RecordAppend append(wil);
     QString why;
-    if (!journal.begin(librarySize, indexSize, &why) ||
-        !journal.save(EditJournal::Library, library, 44, 4, &why) ||
-        !journal.save(EditJournal::Index, index, 44, 4, &why) ||
-        !journal.save(EditJournal::Index, index, qMin(entryStart, indexSize),
-                      qMax<qint64>(0, indexSize - entryStart), &why) ||
-        !journal.arm(&why)) {
-        QString ignored;
-        journal.rollBack(library, &index, &ignored);
+    if (!append.begin(count, &why))
         return failWith(error, why);
-    }
     auto fail = [&](const QString &message) {
-        QString ignored;
-        if (!journal.rollBack(library, &index, &ignored))
+        if (!append.rollBack())
             return failWith(error, QCoreApplication::translate(
                                        "addpic", "%1 (the files could not all be put back as "
                                                  "they were: the next Open undoes the edit)")
@@ -299,44 +269,26 @@ bool Add(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &pict
         return failWith(error, message);
     };
 
-    QByteArray entries;
-    entries.reserve(4 * count);
-    qint64 position = librarySize;
     const bool written = makeRecords(
         wil, folder, pictures, placement,
         [&](qsizetype k, QByteArray &record) {
             if (progress)
                 progress(int(k), int(count));
-            if (position > std::numeric_limits<qint32>::max()) {
+            if (append.nextOffset() > std::numeric_limits<qint32>::max()) {
                 why =
                     QCoreApplication::translate("addpic", "%1: the library would grow beyond 2 GB")
                         .arg(native(wil.FileName));
                 return false;
             }
-            if (!fileio::writeAt(library, position, record, &why))
-                return false;
-            entries += int32Bytes(qint32(position));
-            position += record.size();
-            return true;
+            return append.append(record, &why);
         },
         &why);
     if (!written)
         return fail(why);
     if (progress)
         progress(int(count), int(count));
-    if (entryStart > indexSize &&
-        !fileio::writeAt(index, indexSize, QByteArray(entryStart - indexSize, '\0'), &why))
+    if (!append.finish(&why))
         return fail(why);
-    const QByteArray countBytes = int32Bytes(newCount);
-    // The table ends with its last entry: entries the index held beyond its count go.
-    const qint64 indexEnd = entryStart + entries.size();
-    if ((indexSize > indexEnd && !fileio::resize(index, indexEnd, &why)) ||
-        !fileio::writeAt(index, entryStart, entries, &why) ||
-        !fileio::writeAt(library, 44, countBytes, &why) ||
-        !fileio::writeAt(index, 44, countBytes, &why) || !fileio::flush(library, &why) ||
-        !fileio::flush(index, &why) || !journal.finish(&why))
-        return fail(why);
-    index.close();
     return reopen(wil, error);
 }
 
@@ -461,14 +413,12 @@ bool AddXy(TWIL &wil, const outpic::PictureFolder *folder, const PlacementRule &
     const int count = std::max(end - start + 1, 0);
     if (progress)
         progress(0, count);
-    // The placements are read and the records checked first, then written as one journaled
-    // edit: a crash leaves all the old placements or all the new. A placement file that ends
-    // the run still lets the images before it take theirs.
-    QFile &library = *wil.LibraryStream;
-    const qint64 size = library.size();
-    QList<std::pair<qint64, QByteArray>> writes;
+    // The placements are read first, then written as one journaled edit: a crash leaves all
+    // the old placements or all the new. A placement file that ends the run still lets the
+    // images before it take theirs.
+    QVector<TWIL::PlacementWrite> writes;
     QString stoppedBy;
-    for (int k = 0; k < count && stoppedBy.isEmpty(); ++k) {
+    for (int k = 0; k < count; ++k) {
         const int n = start + k;
         FixedPlacement where;
         if (placement.fromFiles) {
@@ -483,49 +433,22 @@ bool AddXy(TWIL &wil, const outpic::PictureFolder *folder, const PlacementRule &
         } else {
             where = placement.fixed;
         }
-        if (n < 0 || n >= wil.ImageCount()) {
-            return failWith(error, QCoreApplication::translate(
-                                "addpic", "Image %1 is not in the library (it holds %2).")
-                                .arg(n)
-                                .arg(wil.ImageCount()));
-        }
-        const qint64 offset = wil.Offsets[n];
-        if (offset < 1080 + wil.OffSet || offset + 8 > size) {
-            return failWith(error, QCoreApplication::translate(
-                                "addpic", "The record of image %1 lies outside the library file.")
-                                .arg(n));
-        }
-        QByteArray bytes(4, Qt::Uninitialized);
-        qToLittleEndian<qint16>(where.px, bytes.data());
-        qToLittleEndian<qint16>(where.py, bytes.data() + 2);
-        writes.append({offset + 4, bytes});
+        writes.append({n, where.px, where.py});
     }
-    EditJournal journal(wil.FileName, wil.IndexFileName);
-    journal.setNewSizes(size, -1);
-    QString why;
-    bool ok = journal.begin(size, -1, &why);
-    for (const auto &w : writes) {
-        if (!ok)
-            break;
-        ok = journal.save(EditJournal::Library, library, w.first, 4, &why);
-    }
-    if (!ok || !journal.arm(&why)) {
-        QString ignored;
-        journal.rollBack(library, nullptr, &ignored);
-        return failWith(error, why);
-    }
-    for (int k = 0; ok && k < writes.size(); ++k) {
-        ok = fileio::writeAt(library, writes[k].first, writes[k].second, &why);
-        if (progress)
-            progress(k + 1, count);
-    }
-    if (ok && fileio::flush(library, &why) && journal.finish(&why)) {
+    bool notPutBack = false;
+    if (wil.setPlacements(
+            writes,
+            [&](int done) {
+                if (progress)
+                    progress(done, count);
+            },
+            &notPutBack)) {
         if (stoppedBy.isEmpty())
             return true;
         return failWith(error, stoppedBy);
     }
-    QString ignored;
-    if (!journal.rollBack(library, nullptr, &ignored))
+    QString why = wil.errorString();
+    if (notPutBack)
         why += QCoreApplication::translate(
             "addpic", " (the old placements could not all be put back: the next Open "
                       "does)");

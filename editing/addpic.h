@@ -9,11 +9,11 @@
 // file's position. Append, insert and replace leave both files exactly as they were when they
 // fail.
 
-#include "editmessages.h"
-#include "inputrefusal.h"
-#include "integertext.h"
-#include "outpic.h"
-#include "progress.h"
+#include "editing/editmessages.h"
+#include "editing/inputrefusal.h"
+#include "editing/integertext.h"
+#include "editing/outpic.h"
+#include "library/progress.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,12 @@
-#include "addpicform.h"
+#include "editing/addpicform.h"
 
-#include "addpic.h"
-#include "dialogs.h"
-#include "editorhost.h"
-#include "libraryedit.h"
-#include "mywil.h"
-#include "namedwidget.h"
-#include "pickedfield.h"
+#include "editing/addpic.h"
+#include "editing/dialogs.h"
+#include "editing/editorhost.h"
+#include "editing/namedwidget.h"
+#include "editing/pickedfield.h"
+#include "library/libraryedit.h"
+#include "library/mywil.h"
 
 #include <QCoreApplication>
 #include <QDir>

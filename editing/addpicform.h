@@ -3,7 +3,7 @@
 // their placements (appended, inserted or in place of a range), as pixels only, or as
 // placements only.
 
-#include "busydialog.h"
+#include "editing/busydialog.h"
 
 class EditorHost;
 class QGroupBox;
@@ -20,7 +20,7 @@ struct Request;
 class TFormadd : public BusyDialog
 {
     Q_OBJECT
-public:
+  public:
     explicit TFormadd(EditorHost &host, QWidget *parent = nullptr);
 
     // The controls, named as the window's users and tests know them.
@@ -46,7 +46,7 @@ public:
     QPushButton *suiButton2; // run
     QPushButton *suiButton3; // close
 
-public slots:
+  public slots:
     void suiButton1Click();
     void suiButton2Click();
     void suiButton3Click();
@@ -59,11 +59,10 @@ public slots:
     bool AddPic();
     bool AddXy();
 
-
-protected:
+  protected:
     QList<QWidget *> busyControls() const override;
 
-private:
+  private:
     addpic::Request request() const;
     bool refuse(const InputRefusal &refusal);
     bool runPlan(const addpic::Request &request, bool failureKeepsWindowOpen);

@@ -1,4 +1,4 @@
-#include "busydialog.h"
+#include "editing/busydialog.h"
 
 void BusyDialog::reject()
 {

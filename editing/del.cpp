@@ -1,37 +1,39 @@
-#include "del.h"
+#include "editing/del.h"
 
-#include "fileio.h"
-#include "integertext.h"
-#include "libraryedit.h"
-#include "libraryopen.h"
-#include "mywil.h"
-#include "operationerror.h"
-#include "pairswap.h"
-#include "recordsplice.h"
+#include "editing/integertext.h"
+#include "editing/operationerror.h"
+#include "library/fileio.h"
+#include "library/libraryedit.h"
+#include "library/libraryopen.h"
+#include "library/mywil.h"
+#include "library/pairswap.h"
+#include "library/recordsplice.h"
+#include "library/wilformat.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 namespace {
 
-constexpr qint64 kFrontPart = 1080; // header and palette: no record starts before this
+// Header and palette: no record starts before this.
+constexpr qint64 kFrontPart = wilformat::LibraryFront::kSize;
 constexpr qint64 kChunk = 8 << 20;
 
-// Copies [from, to) of `source` to `dest` at `destPos`, in chunks.
-bool copyRange(QFile &source, qint64 from, qint64 to, QFile &dest, qint64 destPos, QString *error)
+// Copies [from, to) of the library `source` holds open to `dest` at `destPos`, in chunks.
+bool copyRange(const TWIL &source, qint64 from, qint64 to, QFile &dest, qint64 destPos,
+               QString *error)
 {
     QByteArray buffer;
     for (qint64 pos = from; pos < to;) {
         const qint64 n = std::min(kChunk, to - pos);
         buffer.resize(n);
-        if (!fileio::readAt(source, pos, buffer.data(), n))
+        if (!source.readLibraryBytes(pos, buffer.data(), n))
             return failWith(
                 error,
-                QCoreApplication::translate("del", "%1: cannot be read").arg(source.fileName()));
+                QCoreApplication::translate("del", "%1: cannot be read").arg(source.FileName));
         if (!fileio::writeAt(dest, destPos, buffer, error))
             return false;
         pos += n;
@@ -91,10 +93,9 @@ bool Del(TWIL &wil, int begin, int end, QString *error)
                             .arg(begin)
                             .arg(end));
 
-    QFile &library = *wil.LibraryStream;
     const QString libraryPath = wil.FileName;
     const QString indexPath = wil.IndexFileName;
-    const qint64 size = library.size();
+    const qint64 size = wil.librarySize();
     const qint64 first = wil.Offsets[begin]; // the removed stretch is [first, behind)
     const qint64 behind = end + 1 < count ? qint64(wil.Offsets[end + 1]) : size;
     if (first < kFrontPart || behind < first || behind > size)
@@ -132,13 +133,8 @@ bool Del(TWIL &wil, int begin, int end, QString *error)
     oldIndex.close();
     if (index.size() != tableStart)
         return failWith(error, QCoreApplication::translate("del", "%1: too short").arg(indexPath));
-    qToLittleEndian<qint32>(newCount, index.data() + 44);
-    index.reserve(tableStart + 4 * qsizetype(newCount));
-    for (const qint32 entry : std::as_const(table)) {
-        char bytes[4];
-        qToLittleEndian<qint32>(entry, bytes);
-        index.append(bytes, 4);
-    }
+    wilformat::IndexHeader{newCount}.write(index.data());
+    index.append(wilformat::EntryTable{table}.write());
 
     // The new pair is written beside the old one before it takes its place.
     const QString folder = QFileInfo(libraryPath).absolutePath();
@@ -160,11 +156,10 @@ bool Del(TWIL &wil, int begin, int end, QString *error)
         if (!newLibrary.open(QIODevice::WriteOnly))
             return failWith(error,
                             QStringLiteral("%1: %2").arg(newLibraryPath, newLibrary.errorString()));
-        char countBytes[4];
-        qToLittleEndian<qint32>(newCount, countBytes);
-        if (!copyRange(library, 0, first, newLibrary, 0, error) ||
-            !copyRange(library, behind, size, newLibrary, first, error) ||
-            !fileio::writeAt(newLibrary, 44, countBytes, 4, error) ||
+        if (!copyRange(wil, 0, first, newLibrary, 0, error) ||
+            !copyRange(wil, behind, size, newLibrary, first, error) ||
+            !fileio::writeAt(newLibrary, wilformat::LibraryFront::kCountAt,
+                             wilformat::countBytes(newCount), error) ||
             !fileio::flush(newLibrary, error))
             return spaceShort();
     }

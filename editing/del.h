@@ -1,14 +1,13 @@
 #pragma once
 // Removing a range of images from the open library, or blanking it.
 
-#include "editmessages.h"
-#include "progress.h"
+#include "editing/editmessages.h"
+#include "library/progress.h"
 
 #include <QString>
 #include <optional>
 
 class TWIL;
-
 
 // Which number of a typed range was refused (the window puts the focus on that field).
 enum class RangeRefusal

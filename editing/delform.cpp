@@ -1,9 +1,9 @@
-#include "delform.h"
+#include "editing/delform.h"
 
-#include "del.h"
-#include "editorhost.h"
-#include "libraryedit.h"
-#include "mywil.h"
+#include "editing/del.h"
+#include "editing/editorhost.h"
+#include "library/libraryedit.h"
+#include "library/mywil.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -85,8 +85,7 @@ void TFormdel::suiButton2Click()
     setBusy(true);
     m_error.clear();
     const bool ok = LibraryEdit::run(
-        wil,
-        [&](QString *) { return RabtnDel->isChecked() ? Del(begin, end) : Del1(begin, end); },
+        wil, [&](QString *) { return RabtnDel->isChecked() ? Del(begin, end) : Del1(begin, end); },
         &m_error);
     setBusy(false);
     m_host.showLibraryAsItIs();

@@ -2,7 +2,7 @@
 // The delete window: removes a range of images from the library open in the main window, or
 // blanks them. Created once and reused, so its fields keep their values between showings.
 
-#include "busydialog.h"
+#include "editing/busydialog.h"
 
 class EditorHost;
 class QLineEdit;

@@ -1,7 +1,7 @@
-#include "dialogs.h"
+#include "editing/dialogs.h"
 
-#include "folderdialog.h"
-#include "picturepicker.h"
+#include "editing/folderdialog.h"
+#include "editing/picturepicker.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -18,7 +18,8 @@ std::optional<QString> QtDialogs::inputText(QWidget *parent, const QString &capt
                                             const QString &prompt, const QString &value)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
+    const QString text =
+        QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -26,7 +27,8 @@ std::optional<QString> QtDialogs::inputText(QWidget *parent, const QString &capt
 
 QString QtDialogs::openFile(QWidget *parent, const QString &caption, const QStringList &filters)
 {
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filters.join(QStringLiteral(";;")));
+    return QFileDialog::getOpenFileName(parent, caption, QString(),
+                                        filters.join(QStringLiteral(";;")));
 }
 
 QString QtDialogs::openPicture(QWidget *parent, const QString &caption)

@@ -1,7 +1,7 @@
-#include "editorhost.h"
+#include "editing/editorhost.h"
 
-#include "dialogs.h"
-#include "mywil.h"
+#include "editing/dialogs.h"
+#include "library/mywil.h"
 
 #include <QDir>
 #include <QFileInfo>

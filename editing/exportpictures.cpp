@@ -1,8 +1,8 @@
 // Export of a range of images to a picture folder, decoded and written on all cores.
 
-#include "fileio.h"
-#include "mywil.h"
-#include "outpic.h"
+#include "editing/outpic.h"
+#include "library/fileio.h"
+#include "library/mywil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -231,8 +231,7 @@ class ParallelExport
                 try {
                     ok = exportImage(reader, m_first + k, m_target, bytes, &bad, &why);
                 } catch (const std::bad_alloc &) {
-                    why = QCoreApplication::translate("outpic",
-                                                      "%1: too little memory to write it")
+                    why = QCoreApplication::translate("outpic", "%1: too little memory to write it")
                               .arg(QDir::toNativeSeparators(m_target.pictures +
                                                             pictureFileName(m_first + k)));
                 }

@@ -1,4 +1,4 @@
-#include "folderdialog.h"
+#include "editing/folderdialog.h"
 
 #include <QDir>
 #include <QFileInfo>

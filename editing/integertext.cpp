@@ -1,4 +1,4 @@
-#include "integertext.h"
+#include "editing/integertext.h"
 
 IntegerReading readInteger(QStringView text)
 {
@@ -59,7 +59,10 @@ std::optional<qint32> parseIntegerEntry(QStringView text)
     return r.value;
 }
 
-qint32 lenientInteger(QStringView text) { return readInteger(text).value; }
+qint32 lenientInteger(QStringView text)
+{
+    return readInteger(text).value;
+}
 
 FixedPlacement parseFixedPlacement(QStringView text)
 {

@@ -1,15 +1,16 @@
-#include "new.h"
+#include "editing/new.h"
 
-#include "editlock.h"
-#include "extractrec.h"
-#include "fileio.h"
-#include "libraryedit.h"
-#include "libraryopen.h"
-#include "mywil.h"
-#include "operationerror.h"
-#include "outpic.h"
-#include "pairswap.h"
-#include "pictureloader.h"
+#include "editing/operationerror.h"
+#include "editing/outpic.h"
+#include "editing/pictureloader.h"
+#include "library/editlock.h"
+#include "library/extractrec.h"
+#include "library/fileio.h"
+#include "library/libraryedit.h"
+#include "library/libraryopen.h"
+#include "library/mywil.h"
+#include "library/pairswap.h"
+#include "library/wilformat.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,8 +31,8 @@ std::optional<QByteArray> paletteBytesOf(const QString &picture, QString *error)
     }
     QByteArray bytes;
     if (file.size() > 54 && file.seek(54))
-        bytes = file.read(1024);
-    bytes.append(QByteArray(1024 - bytes.size(), '\0'));
+        bytes = file.read(wilformat::LibraryFront::kPaletteSize);
+    bytes.append(QByteArray(wilformat::LibraryFront::kPaletteSize - bytes.size(), '\0'));
     return bytes;
 }
 
@@ -40,7 +41,8 @@ bool writePalette(const QString &library, const QByteArray &palette, QString *er
     QFile file(library);
     if (!file.open(QIODevice::ReadWrite))
         return failWith(error, QStringLiteral("%1: %2").arg(library, file.errorString()));
-    return fileio::writeAt(file, 56, palette, error) && fileio::flush(file, error);
+    return fileio::writeAt(file, wilformat::LibraryFront::kPaletteAt, palette, error) &&
+           fileio::flush(file, error);
 }
 
 // Both paths name one file (also through a link, or by another letter case where the file

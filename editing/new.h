@@ -1,14 +1,13 @@
 #pragma once
 // Creating a new library from a picture folder, starting from the two embedded templates.
 
-#include "editmessages.h"
-#include "integertext.h"
-#include "progress.h"
+#include "editing/editmessages.h"
+#include "editing/integertext.h"
+#include "library/progress.h"
 
 #include <QString>
 
 class TWIL;
-
 
 struct NewLibraryOptions
 {

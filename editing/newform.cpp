@@ -1,11 +1,11 @@
-#include "newform.h"
+#include "editing/newform.h"
 
-#include "dialogs.h"
-#include "editorhost.h"
-#include "mywil.h"
-#include "namedwidget.h"
-#include "new.h"
-#include "pickedfield.h"
+#include "editing/dialogs.h"
+#include "editing/editorhost.h"
+#include "editing/namedwidget.h"
+#include "editing/new.h"
+#include "editing/pickedfield.h"
+#include "library/mywil.h"
 
 #include <QCoreApplication>
 #include <QDir>

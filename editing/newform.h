@@ -2,7 +2,7 @@
 // The create window: builds a new library from a picture folder. Created once and reused, so
 // its fields keep their values between showings.
 
-#include "busydialog.h"
+#include "editing/busydialog.h"
 
 class EditorHost;
 class QLineEdit;

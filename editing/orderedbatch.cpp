@@ -1,4 +1,4 @@
-#include "orderedbatch.h"
+#include "editing/orderedbatch.h"
 
 #include <QThread>
 #include <algorithm>

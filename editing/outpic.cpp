@@ -1,8 +1,8 @@
-#include "outpic.h"
+#include "editing/outpic.h"
 
-#include "fileio.h"
-#include "integertext.h"
-#include "mywil.h"
+#include "editing/integertext.h"
+#include "library/fileio.h"
+#include "library/mywil.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,9 +7,9 @@
 //     folder/000007.bmp              image 7, a 16-bit RGB565 Windows bitmap
 //     folder/Placements/000007.txt   "px" CR LF "py" CR LF
 
-#include "editmessages.h"
-#include "inputrefusal.h"
-#include "progress.h"
+#include "editing/editmessages.h"
+#include "editing/inputrefusal.h"
+#include "library/progress.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -66,7 +66,7 @@ PlacementFile readPlacementFile(const QString &path);
 // "000007.bmp", "placements" for "Placements"). The folder is listed once, at construction.
 class PictureFolder
 {
-public:
+  public:
     explicit PictureFolder(const QString &folder);
 
     bool exists() const { return m_exists; }
@@ -99,7 +99,7 @@ public:
         QString find(const QString &folder, const QString &name) const;
     };
 
-private:
+  private:
     QString m_path;
     bool m_exists = false;
     QStringList m_pictures;

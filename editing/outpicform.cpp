@@ -1,11 +1,11 @@
-#include "outpicform.h"
+#include "editing/outpicform.h"
 
-#include "dialogs.h"
-#include "editorhost.h"
-#include "integertext.h"
-#include "mywil.h"
-#include "outpic.h"
-#include "pickedfield.h"
+#include "editing/dialogs.h"
+#include "editing/editorhost.h"
+#include "editing/integertext.h"
+#include "editing/outpic.h"
+#include "editing/pickedfield.h"
+#include "library/mywil.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // The batch export window: writes a range of the open library's images into a picture folder.
 
-#include "busydialog.h"
+#include "editing/busydialog.h"
 
 class EditorHost;
 class QLineEdit;
@@ -12,7 +12,7 @@ struct InputRefusal;
 class TFormout : public BusyDialog
 {
     Q_OBJECT
-public:
+  public:
     explicit TFormout(EditorHost &host, QWidget *parent = nullptr);
 
     // The controls, named as the window's users and tests know them.
@@ -24,16 +24,15 @@ public:
     QPushButton *suiButton2; // start
     QPushButton *suiButton3; // close
 
-public slots:
+  public slots:
     void suiButton1Click();
     void suiButton2Click();
     void suiButton3Click();
 
-
-protected:
+  protected:
     QList<QWidget *> busyControls() const override;
 
-private:
+  private:
     void refuse(const InputRefusal &refusal);
 
     EditorHost &m_host;

@@ -1,9 +1,9 @@
-#include "paletteimage.h"
+#include "editing/paletteimage.h"
 
-#include "mywil.h"
-#include "palettesearch.h"
+#include "editing/palettesearch.h"
+#include "library/mywil.h"
+#include "library/wilformat.h"
 
-#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 
@@ -96,17 +96,10 @@ QByteArray PaletteImage::makeRecord(const QImage &picture, qint16 px, qint16 py,
     const int height = std::max(picture.isNull() ? 1 : picture.height(), 1);
     if (width > 0xFFFF || height > 0xFFFF)
         return {};
-    const int header = secondPlacement ? 12 : 8;
-    QByteArray record(header + qsizetype(width) * height, Qt::Uninitialized);
+    const wilformat::PlainHeader header{quint16(width), quint16(height), px, py, secondPlacement};
+    QByteArray record(header.recordSize(1), Qt::Uninitialized);
+    header.write(record.data());
     auto *p = reinterpret_cast<uchar *>(record.data());
-    qToLittleEndian<quint16>(quint16(width), p);
-    qToLittleEndian<quint16>(quint16(height), p + 2);
-    qToLittleEndian<qint16>(px, p + 4);
-    qToLittleEndian<qint16>(py, p + 6);
-    if (secondPlacement) {
-        qToLittleEndian<qint16>(px, p + 8);
-        qToLittleEndian<qint16>(py, p + 10);
-    }
-    mapRows(picture, width, height, p + header, width, true);
+    mapRows(picture, width, height, p + header.size(), width, true);
     return record;
 }

@@ -1,4 +1,4 @@
-#include "palettesearch.h"
+#include "editing/palettesearch.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "pickedfield.h"
+#include "editing/pickedfield.h"
 
 #include <QLineEdit>
 #include <QPalette>

@@ -1,6 +1,6 @@
-#include "pictureloader.h"
+#include "editing/pictureloader.h"
 
-#include "imagelimits.h"
+#include "library/imagelimits.h"
 
 #include <QCoreApplication>
 #include <QFile>

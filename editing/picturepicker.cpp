@@ -1,6 +1,6 @@
-#include "picturepicker.h"
+#include "editing/picturepicker.h"
 
-#include "pictureloader.h"
+#include "editing/pictureloader.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

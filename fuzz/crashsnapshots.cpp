@@ -1,10 +1,10 @@
 #include "crashsnapshots.h"
 
-#include "del.h"
-#include "fileio.h"
-#include "libraryopen.h"
-#include "mywil.h"
-#include "pairswap.h"
+#include "editing/del.h"
+#include "library/fileio.h"
+#include "library/libraryopen.h"
+#include "library/mywil.h"
+#include "library/pairswap.h"
 #include "wilfixture.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "folderinput.h"
 #include "inputcursor.h"
 
-#include "editjournal.h"
-#include "pairswap.h"
+#include "library/editjournal.h"
+#include "library/pairswap.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -117,7 +117,7 @@ void writeFolder(const FolderInput &input, const QString &dir, Checksum fix)
 {
     const QDir root(dir);
     const QString lib = root.filePath(libraryName());
-    const QString sealed = fix == Checksum::Journal ? EditJournal::pathFor(lib)
+    const QString sealed = fix == Checksum::Journal  ? EditJournal::pathFor(lib)
                            : fix == Checksum::Marker ? pairswap::markerPathFor(lib)
                                                      : QString();
     for (const auto &[name, content] : input.files) {
@@ -133,9 +133,9 @@ void writeFolder(const FolderInput &input, const QString &dir, Checksum fix)
         if (path == sealed) {
             const ChecksumPlace place = checksumPlace(fix, bytes.size());
             if (place.at >= 0) {
-                const quint32 crc = quint32(
-                    ::crc32(::crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.data()),
-                            uInt(place.bodyEnd)));
+                const quint32 crc = quint32(::crc32(::crc32(0, nullptr, 0),
+                                                    reinterpret_cast<const Bytef *>(bytes.data()),
+                                                    uInt(place.bodyEnd)));
                 qToLittleEndian<quint32>(crc, bytes.data() + place.at);
             }
         }

@@ -6,7 +6,7 @@
 // deflate stream as it is (mode even) or data that zlib deflates first, at the level and
 // strategy the mode picks, with one byte of the stream then changed (mode odd): random bytes
 // alone rarely make a stream either inflater gets far into.
-#include "wholeblockinflater.h"
+#include "library/wholeblockinflater.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +20,7 @@ std::vector<uint8_t> deflated(const uint8_t *data, size_t size, uint8_t mode)
     static const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE,
                                      Z_FIXED};
     z_stream z{};
-    if (deflateInit2(&z, (mode >> 1) % 10, Z_DEFLATED, -15, 8, strategies[(mode >> 4) % 5]) !=
-        Z_OK)
+    if (deflateInit2(&z, (mode >> 1) % 10, Z_DEFLATED, -15, 8, strategies[(mode >> 4) % 5]) != Z_OK)
         std::abort();
     std::vector<uint8_t> out(deflateBound(&z, uLong(size)) + 16);
     z.next_in = const_cast<Bytef *>(data);

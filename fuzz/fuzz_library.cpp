@@ -1,12 +1,12 @@
 // Opens a library with its index (and the journal of an interrupted edit, which Open plays back)
 // from the input and does what the viewer and "wiltool check" do with it: inspects, decodes and
 // draws every image, then checks the pair.
-#include "editjournal.h"
 #include "harnessenv.h"
+#include "library/editjournal.h"
+#include "library/libraryopen.h"
+#include "library/mywil.h"
+#include "library/wilcheck.h"
 #include "libraryinput.h"
-#include "libraryopen.h"
-#include "mywil.h"
-#include "wilcheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +30,8 @@ void writeAll(const QString &path, const QByteArray &bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const fuzzinput::LibraryInput in = fuzzinput::unpackLibrary(reinterpret_cast<const char *>(data), size);
+    const fuzzinput::LibraryInput in =
+        fuzzinput::unpackLibrary(reinterpret_cast<const char *>(data), size);
     fuzzenv::limitFileSizes();
     // Each input starts from an empty folder: a journal that does not belong to its pair is set
     // aside beside it, and a folder filling with those would make every open list more files.

@@ -3,8 +3,8 @@
 // list. Besides never crashing, each reading must agree with a plain restatement of its rule,
 // every value must read back from its own text, and the order must be a strict weak order (a
 // sort with anything less can run off its range).
-#include "integertext.h"
-#include "outpic.h"
+#include "editing/integertext.h"
+#include "editing/outpic.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,8 +104,9 @@ void checkReading(const QString &text)
         const qint32 v = r.value;
         const qint64 magnitude = qAbs(qint64(v));
         const QString sign = v < 0 ? QStringLiteral("-") : QString();
-        for (const QString &again : {QString::number(v), sign + QLatin1Char('$') + QString::number(magnitude, 16),
-                                     sign + QStringLiteral("0X") + QString::number(magnitude, 16).toUpper()})
+        for (const QString &again :
+             {QString::number(v), sign + QLatin1Char('$') + QString::number(magnitude, 16),
+              sign + QStringLiteral("0X") + QString::number(magnitude, 16).toUpper()})
             if (parseIntegerEntry(again) != v)
                 mismatch("reading back", again);
     }
@@ -178,14 +179,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = textOf(data, size);
     checkPictureOrder(text);
     if (size > 0)
-        checkPlacementFile(QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)),
-                           data[0] & 0x80); // the disk is slow: only some inputs go through it
+        checkPlacementFile(
+            QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)),
+            data[0] & 0x80); // the disk is slow: only some inputs go through it
     checkReading(text);
 
     const FixedPlacement p = parseFixedPlacement(text);
     const qsizetype comma = text.indexOf(u',');
     const qint16 px = comma < 0 ? 0 : qint16(lenientInteger(QStringView(text).left(comma)));
-    const qint16 py = qint16(lenientInteger(comma < 0 ? QStringView(text) : QStringView(text).mid(comma + 1)));
+    const qint16 py =
+        qint16(lenientInteger(comma < 0 ? QStringView(text) : QStringView(text).mid(comma + 1)));
     if (p.px != px || p.py != py)
         mismatch("parseFixedPlacement", text);
 

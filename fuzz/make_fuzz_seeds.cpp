@@ -1,8 +1,8 @@
 // Writes the seed corpora of the fuzz harnesses: make_fuzz_seeds OUTDIR writes
-// OUTDIR/library/*, OUTDIR/picturefolder/*, OUTDIR/journal/* and OUTDIR/swap/*. Every seed is small; each shows the harness one
-// layout or one kind of damage, built by the fixture writer.
+// OUTDIR/library/*, OUTDIR/picturefolder/*, OUTDIR/journal/* and OUTDIR/swap/*. Every seed is
+// small; each shows the harness one layout or one kind of damage, built by the fixture writer.
 #include "crashsnapshots.h"
-#include "editjournal.h"
+#include "library/editjournal.h"
 #include "libraryinput.h"
 #include "wilfixture.h"
 
@@ -51,8 +51,10 @@ LibraryBuilder everyLayout(int tableStart)
     b.add(compressedRecord(patternImage(4, 3), 1, 2, 0));
     b.add(compressedEmptyRecord(3, 3, 4, 4));
     b.add(uncompressed16Record(patternImage(6, 2), 1, 2));
-    b.add(uncompressed8Record(8, 2, 5, 6, QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08"
-                                                     "\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10", 16)));
+    b.add(uncompressed8Record(8, 2, 5, 6,
+                              QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08"
+                                         "\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10",
+                                         16)));
     b.add(uncompressed8Record(4, 2, -5, -6, QByteArray(8, '\x20'), true));
     b.add(emptyRecord());
     return b;
@@ -190,22 +192,29 @@ void librarySeeds()
 void pictureFolderSeeds()
 {
     const QStringList texts{
-        "0",          "12",          "-7",          "+42",          " \t13",       "$7FFFFFFF",
-        "-$80000000", "0x1f",        "X10",         "2147483647",   "-2147483648", "2147483648",
-        "12abc",      "--1",         "$",           "0x",           "12,34",       "-1,-2",
-        ",5",         "7,",          "a,b",         "1\r\n-2\r\n",  "40000\n-40000\n"};
+        "0",          "12",   "-7",  "+42",         " \t13",          "$7FFFFFFF",
+        "-$80000000", "0x1f", "X10", "2147483647",  "-2147483648",    "2147483648",
+        "12abc",      "--1",  "$",   "0x",          "12,34",          "-1,-2",
+        ",5",         "7,",   "a,b", "1\r\n-2\r\n", "40000\n-40000\n"};
     int n = 0;
     for (const QString &t : texts) {
         QByteArray bytes(1, '\0'); // UTF-8
         bytes += t.toUtf8();
-        seed(QStringLiteral("picturefolder"), QStringLiteral("text-%1").arg(n++, 2, 10, QLatin1Char('0')), bytes);
+        seed(QStringLiteral("picturefolder"),
+             QStringLiteral("text-%1").arg(n++, 2, 10, QLatin1Char('0')), bytes);
     }
     // Placement files as the export writes them and as editors save them, and picture names.
-    const QList<QByteArray> files{"-12\r\n34\r\n", "\xEF\xBB\xBF" "7\n8\n", "5\r-6", "5\n",
-                                  "\r\n\r\n", "70000\r\n-70000\r\nextra\r\n",
+    const QList<QByteArray> files{"-12\r\n34\r\n",
+                                  "\xEF\xBB\xBF"
+                                  "7\n8\n",
+                                  "5\r-6",
+                                  "5\n",
+                                  "\r\n\r\n",
+                                  "70000\r\n-70000\r\nextra\r\n",
                                   "000002.bmp\n000001.BMP\n000001.bmp\nImage.Bmp\n\xC4.bmp"};
     for (const QByteArray &f : files)
-        seed(QStringLiteral("picturefolder"), QStringLiteral("file-%1").arg(n++, 2, 10, QLatin1Char('0')),
+        seed(QStringLiteral("picturefolder"),
+             QStringLiteral("file-%1").arg(n++, 2, 10, QLatin1Char('0')),
              QByteArray(1, '\x81') + f); // read from the disk too
     QByteArray utf16(1, '\x02');
     const QString wide = QStringLiteral("-$1A,\x0663\x0662");

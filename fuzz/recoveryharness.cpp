@@ -1,8 +1,8 @@
 #include "recoveryharness.h"
 
 #include "harnessenv.h"
-#include "libraryopen.h"
-#include "mywil.h"
+#include "library/libraryopen.h"
+#include "library/mywil.h"
 
 #include <QDir>
 #include <QTemporaryDir>

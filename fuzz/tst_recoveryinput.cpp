@@ -3,7 +3,7 @@
 // an input writes outside the harness's folder.
 #include "crashsnapshots.h"
 #include "folderinput.h"
-#include "mywil.h"
+#include "library/mywil.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,8 +67,8 @@ void TestRecoveryInput::brokenChecksumIsMadeValid()
     QFETCH(Checksum, fix);
     QFETCH(bool, undone);
     const QString lib = libraryName();
-    const QString leftover = lib + (kind == Checksum::Journal ? QStringLiteral("-journal")
-                                                              : QStringLiteral("-swap"));
+    const QString leftover =
+        lib + (kind == Checksum::Journal ? QStringLiteral("-journal") : QStringLiteral("-swap"));
     const QByteArray original = snapshotLibrary();
     // The first moment of an edit at which the library has changed and the file that undoes
     // it is in place.
@@ -108,15 +108,24 @@ void TestRecoveryInput::namesStayInsideTheFolder_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("made"); // what appears inside the folder, if anything
-    QTest::newRow("file") << "a" << "a";
-    QTest::newRow("file in a folder") << "d/a" << "d/a";
-    QTest::newRow("empty folder") << "d/" << "d";
-    QTest::newRow("parent") << "../a" << "";
-    QTest::newRow("parent inside") << "d/../../a" << "";
-    QTest::newRow("absolute") << "/a" << "";
-    QTest::newRow("two folders deep") << "d/e/a" << "";
-    QTest::newRow("dot") << "./a" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("file") << "a"
+                          << "a";
+    QTest::newRow("file in a folder") << "d/a"
+                                      << "d/a";
+    QTest::newRow("empty folder") << "d/"
+                                  << "d";
+    QTest::newRow("parent") << "../a"
+                            << "";
+    QTest::newRow("parent inside") << "d/../../a"
+                                   << "";
+    QTest::newRow("absolute") << "/a"
+                              << "";
+    QTest::newRow("two folders deep") << "d/e/a"
+                                      << "";
+    QTest::newRow("dot") << "./a"
+                         << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestRecoveryInput::namesStayInsideTheFolder()

@@ -5,6 +5,7 @@
 #include "library/fileops.h"
 #include "library/mywil.h"
 #include "library/spliceplan.h"
+#include "library/wilformat.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -50,16 +51,17 @@ bool InPlaceSplice::writeJournal(EditJournal &journal, QString *error)
         m_plan.index.close();
         return false;
     }
-    if (!fileio::readAt(lib, 44, m_libraryCount, 4) ||
-        !fileio::readAt(m_plan.index, 44, m_indexCount, 4))
+    if (!fileio::readAt(lib, wilformat::LibraryFront::kCountAt, m_libraryCount, 4) ||
+        !fileio::readAt(m_plan.index, wilformat::IndexHeader::kCountAt, m_indexCount, 4))
         return SplicePlan::cannotRead(m_plan.wil.FileName, error);
     const qint64 libraryEnd = m_plan.overwrittenEnd();
     journal.setNewSizes(m_plan.newLibrarySize(), m_plan.newIndexSize());
     return journal.begin(m_plan.oldSize, m_indexSize, error) &&
-           journal.save(EditJournal::Library, lib, 44, 4, error) &&
+           journal.save(EditJournal::Library, lib, wilformat::LibraryFront::kCountAt, 4, error) &&
            journal.save(EditJournal::Library, lib, m_plan.start, libraryEnd - m_plan.start,
                         error) &&
-           journal.save(EditJournal::Index, m_plan.index, 44, 4, error) &&
+           journal.save(EditJournal::Index, m_plan.index, wilformat::IndexHeader::kCountAt, 4,
+                        error) &&
            journal.save(EditJournal::Index, m_plan.index, m_plan.tableFrom(),
                         qMax<qint64>(0, m_indexSize - m_plan.tableFrom()), error) &&
            journal.arm(error);
@@ -102,9 +104,11 @@ bool InPlaceSplice::apply(QString *error)
     }
     if (m_indexSize > indexEnd && !fileio::resize(m_plan.index, indexEnd, error))
         return false;
-    if (oldIndexCount != countBytes && !fileio::writeAt(m_plan.index, 44, countBytes, error))
+    if (oldIndexCount != countBytes &&
+        !fileio::writeAt(m_plan.index, wilformat::IndexHeader::kCountAt, countBytes, error))
         return false;
-    if (oldLibraryCount != countBytes && !fileio::writeAt(lib, 44, countBytes, error))
+    if (oldLibraryCount != countBytes &&
+        !fileio::writeAt(lib, wilformat::LibraryFront::kCountAt, countBytes, error))
         return false;
     return (!indexChanges || fileio::flush(m_plan.index, error)) && fileio::flush(lib, error);
 }

@@ -11,6 +11,8 @@
 // The identity says which pair the journal belongs to (journalidentity.h). A journal of the
 // first layout ends with "WILJEND1" and carries no identity.
 
+#include "library/wilformat.h"
+
 #include <QVector>
 #include <QtGlobal>
 
@@ -24,8 +26,8 @@ constexpr qint64 kFileIdentitySize = 48;
 constexpr qint64 kIdentitySize = 8 + 2 * kFileIdentitySize;
 constexpr qint64 kTrailerSize = 16;
 // The front stretch: a library's header and palette, an index's header.
-constexpr qint64 kLibraryFront = 1080;
-constexpr qint64 kIndexFront = 48;
+constexpr qint64 kLibraryFront = wilformat::LibraryFront::kSize;
+constexpr qint64 kIndexFront = wilformat::IndexHeader::kSize;
 constexpr qint64 kNearStretch = 64 * 1024;
 
 // Bytes copied at a time, into and out of the journal.

@@ -1,7 +1,7 @@
-#include "libraryedit.h"
+#include "library/libraryedit.h"
 
-#include "libraryopen.h"
-#include "mywil.h"
+#include "library/libraryopen.h"
+#include "library/mywil.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -24,7 +24,7 @@
 // afresh when the edit is over, whatever happened, so that what is shown next is the files as
 // they are.
 
-#include "editlock.h"
+#include "library/editlock.h"
 
 #include <QString>
 

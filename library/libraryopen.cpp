@@ -1,6 +1,6 @@
-#include "libraryopen.h"
+#include "library/libraryopen.h"
 
-#include "mywil.h"
+#include "library/mywil.h"
 
 bool openLibraryFile(TWIL &wil, const QString &path, OpenMode mode, QString *error)
 {
@@ -22,7 +22,7 @@ bool openLibraryFile(TWIL &wil, const QString &path, OpenMode mode, QString *err
 
 bool reopenLibraryFile(TWIL &wil, QString *error)
 {
-    const OpenMode mode = wil.isOpen() && wil.isReadOnly() ? OpenMode::ReadingOnly
-                                                             : OpenMode::Editing;
+    const OpenMode mode =
+        wil.isOpen() && wil.isReadOnly() ? OpenMode::ReadingOnly : OpenMode::Editing;
     return openLibraryFile(wil, wil.FileName, mode, error);
 }

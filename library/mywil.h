@@ -2,7 +2,12 @@
 // The library component: opens an image library (.wil) with its index (.WIX), decodes images
 // with their placements, draws them, and appends, replaces and re-places single images.
 
-#include "pairstamp.h"
+#include "library/bitmapfile.h"
+#include "library/drawtransparent.h"
+#include "library/librarynames.h"
+#include "library/pairstamp.h"
+#include "library/pixelblock.h"
+#include "library/recordencoder.h"
 
 #include <QImage>
 #include <QObject>
@@ -12,10 +17,12 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QFile;
 class QPainter;
+class RecordDecoder;
 
 // Raised where the component cannot go on and the caller must hear of it (an empty file name,
 // a library file that cannot be opened at all).
@@ -93,10 +100,10 @@ public:
     int Height = 0;
     int FileType = 0;
 
-    // Public state the editing operations use.
+    // Public state the editing operations read; the component alone changes it.
     QString IndexFileName;
-    QFile *LibraryStream = nullptr; // null while closed
-    QVector<qint32> Offsets;
+    QFile *const &LibraryStream = m_library; // null while closed
+    const QVector<qint32> &Offsets = m_offsets;
     std::array<quint8, 1024> Palette{}; // blue, green, red, 0 per entry
 
     // Messages Open shows the user (the missing-file warning, an undone edit). The editor
@@ -172,6 +179,13 @@ public:
     qint64 recordExtentEnd(int n) const;
     // The library palette as a colour table (for 8-bit images and RGB565 conversion).
     QVector<QRgb> colorTable() const;
+    // The library file as it is now: its size (0 while closed), and its bytes
+    // [pos, pos + length) in `dst` (false where they cannot all be read).
+    qint64 librarySize() const;
+    bool readLibraryBytes(qint64 pos, char *dst, qint64 length) const;
+    // The pixel block of the compressed record `info` inflated and its CRC-32 checked, no
+    // further than the pixels its size can hold.
+    PixelBlockCheck checkPixelBlockOf(const RecordInfo &info) const;
 
     // Writing. Every one returns false and sets errorString() when it fails, and then leaves
     // both files exactly as they were.
@@ -185,23 +199,38 @@ public:
     QByteArray replacementRecord(int index, const QImage &graphic);
     bool SetImagePx(int index, qint16 value);
     bool SetImagePy(int index, qint16 value);
+    // A new placement for image `index`: px, py, or both.
+    struct PlacementWrite
+    {
+        int index = 0;
+        std::optional<qint16> px;
+        std::optional<qint16> py;
+    };
+    // Writes every placement of `writes` as one journaled edit: all of them, or after a
+    // failure none. `progress(done)` follows each write. On failure `notPutBack` (where given)
+    // says whether the old bytes could not all be put back, which the next Open then does.
+    bool setPlacements(const QVector<PlacementWrite> &writes,
+                       const std::function<void(int done)> &progress = {},
+                       bool *notPutBack = nullptr);
     QString errorString() const { return m_error; }
 
 private:
     friend class TWILPrivate;
-    struct Decoder;
-    class RecordReader;
     void openFile(bool readOnly);
-    bool recoverInterruptedEdit(const Notifier &notify);
-    void setEmptyBitmap();
     void storePlacement(int index, int x, int y);
     qint64 extentEndFor(qint64 offset) const;
     const QVector<qint32> &sortedEntries() const;
-    bool decodeRecord(const RecordInfo &info, int index);
-    bool decodeValidRecord(const RecordInfo &info, int index);
-    bool decodeWholeBlock(const RecordInfo &info, int index);
-    bool setPlacementField(int index, int at, qint16 value);
     QString findInconsistency() const;
+    // Every change of the entries passes here, so that what is kept of them stays true.
+    void setEntries(QVector<qint32> entries);
+    // For TWILPrivate: the component matches files rewritten behind it.
+    void adoptTable(const QVector<qint32> &entries);
+    void splicePlacementCache(int first, int removeCount,
+                              const QVector<QPair<qint32, qint32>> &inserted);
+    void adoptLibrarySize(qint64 size);
+
+    QFile *m_library = nullptr;
+    QVector<qint32> m_offsets; // entries, then a 0 (FileType 0 and 1)
 
     PairStamp m_readStamp; // the pair as it was when it was read
     int m_imageCount = 0;
@@ -218,28 +247,13 @@ private:
     QVector<qint32> m_placementY;
     QString m_error;
     Notifier m_notify;
-    std::unique_ptr<Decoder> m_decoder;
-    // Entries sorted, for extents; rebuilt when Offsets is no longer the vector they came from.
-    mutable QVector<qint32> m_sortedFor;
+    std::unique_ptr<RecordDecoder> m_decoder;
+    // Entries sorted, for extents; made again on first use after the entries changed.
     mutable QVector<qint32> m_sorted;
+    mutable bool m_sortedStale = true;
     // The library file's size, learned when the index is loaded and kept by the component's
     // own writes: -1 while closed.
     qint64 m_knownSize = -1;
     quint64 m_generation = 0;
     void nextGeneration();
 };
-
-// Library name without folder and extension: "d:/a/b.wil" gives "b", "x.wil.wil" gives "x".
-QString BaseFileName(const QString &path);
-// The index that belongs to a library: its folder + BaseFileName + ".WIX"; where no file of
-// exactly that name exists, one in the same folder whose name differs only in letter case.
-QString indexFileNameFor(const QString &libraryPath);
-// The record of an image without pixels: width, height, px and py all 1, then one zero byte.
-QByteArray emptyRecordBytes();
-// Fills the 66-byte header of a 16-bit RGB565 bitmap file; the caller fills the size fields.
-void InitBitmapHeader16(quint8 header[66]);
-// A 16-bit RGB565 Windows bitmap file of the image (66-byte header, rows bottom first, each
-// padded to 4 bytes); an empty QByteArray for an image without pixels.
-QByteArray encodeBitmap16(const QImage &image);
-// Draws `bitmap` at (x, y) leaving pixels of exactly `transparent` (RGB565 value) undrawn.
-void DrawTransparent(QPainter &painter, int x, int y, quint16 transparent, const QImage &bitmap);

@@ -7,6 +7,7 @@
 #include "library/ownfiles.h"
 #include "library/pairswap.h"
 #include "library/spliceplan.h"
+#include "library/wilformat.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -118,7 +119,8 @@ bool NewPairSplice::writeNewLibrary(QFile &out, QString *error)
         at += r.size();
     }
     return copy(m_plan.end, m_plan.oldSize, at) &&
-           fileio::writeAt(out, 44, SplicePlan::int32Bytes(qint32(m_plan.table.size())), error);
+           fileio::writeAt(out, wilformat::LibraryFront::kCountAt,
+                           SplicePlan::int32Bytes(qint32(m_plan.table.size())), error);
 }
 
 // The index as the way in place leaves it: the table rewritten from the first entry that
@@ -136,10 +138,12 @@ bool NewPairSplice::newIndexBytes(QByteArray &index, QString *error)
         if (index.size() < indexEnd)
             index.append(QByteArray(indexEnd - index.size(), '\0'));
         for (qsizetype i = m_plan.firstChanged; i < m_plan.table.size(); ++i)
-            qToLittleEndian<qint32>(m_plan.table[i], index.data() + m_plan.tableStart + 4 * i);
+            qToLittleEndian<qint32>(m_plan.table[i], index.data() + wilformat::EntryTable::entryAt(
+                                                                        m_plan.tableStart, i));
     }
     if (index.size() > indexEnd)
         index.truncate(indexEnd);
-    qToLittleEndian<qint32>(qint32(m_plan.table.size()), index.data() + 44);
+    qToLittleEndian<qint32>(qint32(m_plan.table.size()),
+                            index.data() + wilformat::IndexHeader::kCountAt);
     return true;
 }

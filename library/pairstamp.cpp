@@ -1,6 +1,7 @@
 #include "library/pairstamp.h"
 
 #include "library/checksum.h"
+#include "library/wilformat.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,7 @@
 
 namespace {
 // Header and palette (with the room a second-placement library keeps behind them).
-constexpr qint64 kFrontPart = 1084;
+constexpr qint64 kFrontPart = wilformat::LibraryFront::recordsStart(4);
 // Of a (forged) index larger than this only the beginning is summed: its times and size must
 // do for the rest.
 constexpr qint64 kIndexChecksumLimit = qint64(64) << 20;

@@ -1,10 +1,11 @@
 #include "library/pixelblock.h"
 
 #include "library/checksum.h"
+#include "library/fileio.h"
 #include "library/fileops.h"
+#include "library/wilformat.h"
 
 #include <QFileDevice>
-#include <QtEndian>
 #include <limits>
 #include <memory>
 #include <zlib.h>
@@ -32,22 +33,24 @@ PixelBlockCheck checkPixelBlock(QFileDevice &file, qint64 blockOffset, qint64 bl
     PixelBlockCheck r;
     if (blockOffset < 0 || blockLength < 0 || blockLength > file.size() - blockOffset)
         return r;
-    if (blockLength < 6) {
+    using wilformat::PixelBlockHead;
+    if (blockLength < PixelBlockHead::kSize) {
         r.status = PixelBlockCheck::TooShort;
         return r;
     }
-    char header[6];
-    if (!fileio::readAt(file, blockOffset, header, 6))
+    char bytes[PixelBlockHead::kSize];
+    if (!fileio::readAt(file, blockOffset, bytes, sizeof bytes))
         return r;
-    r.method = qFromLittleEndian<quint16>(header);
-    r.storedCrc = qFromLittleEndian<quint32>(header + 2);
-    if (r.method != 0 && r.method != 8) {
+    const PixelBlockHead head = *PixelBlockHead::read(bytes, sizeof bytes);
+    r.method = head.method;
+    r.storedCrc = head.crc;
+    if (!head.isValid()) {
         r.status = PixelBlockCheck::UnknownMethod;
         return r;
     }
 
-    const qint64 payloadAt = blockOffset + 6;
-    const qint64 payloadLength = blockLength - 6;
+    const qint64 payloadAt = blockOffset + PixelBlockHead::kSize;
+    const qint64 payloadLength = blockLength - PixelBlockHead::kSize;
     auto in = std::make_unique_for_overwrite<char[]>(kPiece);
     quint32 crc = checksum::crc32Start();
 

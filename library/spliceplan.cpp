@@ -7,6 +7,7 @@
 #include "library/mywil_p.h"
 #include "library/ownfiles.h"
 #include "library/pairswap.h"
+#include "library/wilformat.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -50,7 +51,7 @@ QString SplicePlan::folder() const
 bool SplicePlan::readIndexSize(qint64 &size, QString *error)
 {
     size = index.size();
-    if (size >= 48)
+    if (size >= wilformat::IndexHeader::kSize)
         return true;
     return fail(error, QCoreApplication::translate("recordsplice",
                                                    "The index file %1 is shorter than its header.")
@@ -76,7 +77,7 @@ bool SplicePlan::make(SpliceWay way, QString *error)
                                    "recordsplice", "A record without bytes cannot be written."));
     QFile &lib = *wil.LibraryStream;
     oldSize = lib.size();
-    const qint64 front = 1080 + wil.OffSet;
+    const qint64 front = wilformat::LibraryFront::recordsStart(wil.OffSet);
     const QVector<qint32> old = wil.Offsets.mid(0, count);
 
     if (removeCount == 0) {
@@ -190,11 +191,11 @@ bool SplicePlan::chooseNewPair(SpliceWay way, qint64 moved, qint64 newPairWrites
 void SplicePlan::updateComponent()
 {
     QVector<QPair<qint32, qint32>> placements;
-    for (const QByteArray &r : records)
-        placements.append(r.size() >= 8
-                              ? qMakePair(qint32(qFromLittleEndian<qint16>(r.constData() + 4)),
-                                          qint32(qFromLittleEndian<qint16>(r.constData() + 6)))
-                              : qMakePair(0, 0));
+    for (const QByteArray &r : records) {
+        const auto placement = wilformat::RecordPlacement::read(r.constData(), r.size());
+        placements.append(placement ? qMakePair(qint32(placement->px), qint32(placement->py))
+                                    : qMakePair(0, 0));
+    }
     TWILPrivate::setTable(wil, table);
     TWILPrivate::setLibrarySize(wil, oldSize + delta);
     TWILPrivate::splicePlacements(wil, first, removeCount, placements);

@@ -1,7 +1,7 @@
 // Checking a library: every problem of the pair on a line of its own.
 
-#include "wilcheck.h"
-#include "wiltool.h"
+#include "library/wilcheck.h"
+#include "tools/wiltool.h"
 
 namespace wiltool {
 namespace {

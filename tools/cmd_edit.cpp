@@ -1,14 +1,14 @@
 // add, delete, blank, create: the add-one, delete and create windows on the command line.
 
-#include "wiltool.h"
+#include "tools/wiltool.h"
 
-#include "addone.h"
-#include "del.h"
-#include "libraryedit.h"
-#include "libraryopen.h"
-#include "mywil.h"
-#include "new.h"
-#include "pictureloader.h"
+#include "editing/addone.h"
+#include "editing/del.h"
+#include "editing/new.h"
+#include "editing/pictureloader.h"
+#include "library/libraryedit.h"
+#include "library/libraryopen.h"
+#include "library/mywil.h"
 
 #include <QDir>
 

@@ -2,11 +2,11 @@
 // in (append, insert, replace, pixels only, placements only). Refused input is reported with
 // the words of the editor's windows.
 
-#include "addpic.h"
-#include "imagelimits.h"
-#include "mywil.h"
-#include "outpic.h"
-#include "wiltool.h"
+#include "editing/addpic.h"
+#include "editing/outpic.h"
+#include "library/imagelimits.h"
+#include "library/mywil.h"
+#include "tools/wiltool.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -77,9 +77,7 @@ class Session
     {
         if (info.kind != RecordInfo::Compressed || !info.hasPixels())
             return decode(n);
-        const qint64 sequence = 4 * ((8 * qint64(info.width) + 31) / 32) * info.height * 2;
-        return checkPixelBlock(*m_wil.LibraryStream, info.offset + 16, info.size - 16, sequence)
-                   .status == PixelBlockCheck::Ok;
+        return m_wil.checkPixelBlockOf(info).status == PixelBlockCheck::Ok;
     }
 
     TWIL &wil() { return m_wil; }

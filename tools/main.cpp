@@ -1,4 +1,4 @@
-#include "wiltool.h"
+#include "tools/wiltool.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
-#include "wiltool.h"
+#include "tools/wiltool.h"
 
-#include "editlock.h"
-#include "integertext.h"
-#include "libraryopen.h"
-#include "mywil.h"
+#include "editing/integertext.h"
+#include "library/editlock.h"
+#include "library/libraryopen.h"
+#include "library/mywil.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,10 +77,10 @@ int openLibrary(TWIL &wil, const QString &path, bool forEditing)
     }
     QStringList notices;
     wil.setNotifier([&notices](const QString &text) { notices << text; });
-    if (QString thrown; !openLibraryFile(wil, path,
-                                         forEditing ? OpenMode::Editing : OpenMode::ReadingOnly,
-                                         &thrown) &&
-                        !thrown.isEmpty())
+    if (QString thrown;
+        !openLibraryFile(wil, path, forEditing ? OpenMode::Editing : OpenMode::ReadingOnly,
+                         &thrown) &&
+        !thrown.isEmpty())
         notices << thrown;
     // A pair that does not hold together refuses the edit in the reason's own words; the
     // notice of its opening for reading only would say the same again.

@@ -589,153 +589,146 @@
 <context>
     <name>TWIL</name>
     <message>
-        <location filename="../../library/mywil.cpp" line="295"/>
+        <location filename="../../library/mywilopen.cpp" line="61"/>
         <source>%1 %2: it cannot be opened as an image library.</source>
         <translation>%1 %2：无法作为图片数据文件打开。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="314"/>
+        <location filename="../../library/mywilopen.cpp" line="85"/>
         <source>%1 is not an image library: it is too short to hold the header and the palette.</source>
         <translation>%1 不是图片数据文件：它太短，容不下文件头和调色板。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="335"/>
+        <location filename="../../library/mywilopen.cpp" line="106"/>
         <source>%1 The library is open for reading only; &quot;wiltool check %2&quot; lists every problem.</source>
         <translation>%1 数据文件以只读方式打开；“wiltool check %2”可列出全部问题。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="391"/>
+        <location filename="../../library/openrecovery.cpp" line="63"/>
         <source>An edit of %1 was interrupted before it was complete. It has been undone: the library is as it was before that edit.</source>
         <translation>%1 的一次编辑在完成前中断了。它已被撤销：数据文件恢复到那次编辑之前的样子。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="467"/>
+        <location filename="../../library/indexreader.cpp" line="21"/>
         <source>The index file %1 is missing.</source>
         <translation>缺少索引文件 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="468"/>
+        <location filename="../../library/indexreader.cpp" line="22"/>
         <source>The index file %1 %2.</source>
         <translation>索引文件 %1 %2。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="472"/>
+        <location filename="../../library/indexreader.cpp" line="26"/>
         <source>The index file cannot be read: %1</source>
         <translation>无法读取索引文件：%1</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="479"/>
+        <location filename="../../library/indexreader.cpp" line="37"/>
         <source>The index file %1 is shorter than its header (%2 bytes).</source>
         <translation>索引文件 %1 比它的文件头（%2 字节）还短。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="585"/>
+        <location filename="../../library/pairconsistency.cpp" line="21"/>
         <source>%1: the image count of the %2 is negative (%3): the pair is inconsistent and cannot be changed.</source>
         <translation>%1：%2的图片数为负数（%3）：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="588"/>
+        <location filename="../../library/pairconsistency.cpp" line="24"/>
         <source>library</source>
         <translation>数据文件</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="589"/>
+        <location filename="../../library/pairconsistency.cpp" line="25"/>
         <source>index</source>
         <translation>索引文件</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="592"/>
+        <location filename="../../library/pairconsistency.cpp" line="28"/>
         <source>%1: the entry of image %2 (%3) lies beyond the end of the library file: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：图片 %2 的索引项（%3）超出了数据文件的末尾：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="599"/>
+        <location filename="../../library/pairconsistency.cpp" line="35"/>
         <source>%1: the library counts %2 images and its index %3: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：数据文件记有 %2 张图片，索引文件记有 %3 张：二者不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="607"/>
+        <location filename="../../library/pairconsistency.cpp" line="43"/>
         <source>The index file %1 holds %2 of the library&apos;s %3 images: the library cannot be changed.</source>
         <translation>索引文件 %1 只有数据文件 %3 张图片中的 %2 张：无法修改数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="614"/>
+        <location filename="../../library/pairconsistency.cpp" line="50"/>
         <source>%1: %2 images cannot fit in a library file of %3 bytes: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：%3 字节的数据文件放不下 %2 张图片：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="621"/>
+        <location filename="../../library/pairconsistency.cpp" line="57"/>
         <source>%1: the library counts no image but holds %2 bytes behind its header and palette: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：数据文件记有 0 张图片，文件头和调色板之后却还有 %2 字节：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="634"/>
+        <location filename="../../library/pairconsistency.cpp" line="70"/>
         <source>%1: the entry of image %2 (%3) points into the header and palette: the pair is inconsistent and cannot be changed.</source>
         <translation>%1：图片 %2 的索引项（%3）指向文件头和调色板之内：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="644"/>
+        <location filename="../../library/pairconsistency.cpp" line="80"/>
         <source>%1: the first record in the file (image %2&apos;s) is at %3, not where the header and palette end (%4): the pair is inconsistent and cannot be changed.</source>
         <translation>%1：文件中的第一条记录（图片 %2 的）位于 %3，而不是文件头和调色板结束处（%4）：数据文件与索引文件不一致，无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="659"/>
+        <location filename="../../library/mywilopen.cpp" line="231"/>
         <source>No library is open.</source>
         <translation>没有打开数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="663"/>
+        <location filename="../../library/mywilopen.cpp" line="235"/>
         <source>%1 is open for reading only: it cannot be changed.</source>
         <translation>%1 以只读方式打开：无法修改。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="667"/>
+        <location filename="../../library/mywilopen.cpp" line="239"/>
         <source>%1: libraries of run-length records cannot be changed.</source>
         <translation>%1：无法修改行程编码记录的数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1230"/>
+        <location filename="../../library/mywilwrite.cpp" line="24"/>
         <source>The picture is too large for a library record (%1 x %2).</source>
         <translation>图片太大，一条记录放不下（%1 x %2）。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1252"/>
-        <location filename="../../library/mywil.cpp" line="1316"/>
+        <location filename="../../library/mywilwrite.cpp" line="78"/>
+        <location filename="../../library/mywilwrite.cpp" line="142"/>
         <source>Too little memory for the picture.</source>
         <translation>内存不足，无法容纳这张图片。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1294"/>
-        <location filename="../../library/mywil.cpp" line="1345"/>
+        <location filename="../../library/mywilwrite.cpp" line="120"/>
+        <location filename="../../library/mywilwrite.cpp" line="186"/>
         <source>Image %1 is not in the library (it holds %2).</source>
         <translation>数据文件中没有图片 %1（它共有 %2 张）。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1311"/>
+        <location filename="../../library/mywilwrite.cpp" line="136"/>
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1356"/>
+        <location filename="../../library/mywilwrite.cpp" line="194"/>
         <source>The record of image %1 lies outside the library file.</source>
         <translation>图片 %1 的记录位于数据文件之外。</translation>
     </message>
     <message>
-        <location filename="../../library/mywil.cpp" line="1378"/>
+        <location filename="../../library/mywilwrite.cpp" line="152"/>
+        <location filename="../../library/mywilwrite.cpp" line="163"/>
         <source> (the old value could not be put back: the next Open does)</source>
         <translation>（无法恢复原值：下次打开时会恢复）</translation>
     </message>
 </context>
 <context>
     <name>addone</name>
-    <message>
-        <source>no library is open</source>
-        <translation type="vanished">没有打开数据文件</translation>
-    </message>
-    <message>
-        <source>%1 is read-only</source>
-        <translation type="vanished">%1 是只读的</translation>
-    </message>
     <message>
         <location filename="../../editing/addone.cpp" line="28"/>
         <source>a picture of %1 x %2 is too large for a record</source>
@@ -745,67 +738,57 @@
 <context>
     <name>addpic</name>
     <message>
-        <location filename="../../editing/addpic.cpp" line="63"/>
+        <location filename="../../editing/addpic.cpp" line="56"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="80"/>
+        <location filename="../../editing/addpic.cpp" line="73"/>
         <source>%1: cannot be opened again</source>
         <translation>%1：无法重新打开</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="125"/>
+        <location filename="../../editing/addpic.cpp" line="118"/>
         <source>%1: a picture of %2 x %3 pixels does not fit a record</source>
         <translation>%1：%2 x %3 像素的图片放不进一条记录</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="259"/>
+        <location filename="../../editing/addpic.cpp" line="252"/>
         <source>%1: no such file</source>
         <translation>%1：文件不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="269"/>
+        <location filename="../../editing/addpic.cpp" line="257"/>
         <source>too many images</source>
         <translation>图片太多</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="295"/>
+        <location filename="../../editing/addpic.cpp" line="265"/>
         <source>%1 (the files could not all be put back as they were: the next Open undoes the edit)</source>
         <translation>%1（文件未能全部恢复原样：下次打开时会撤销这次编辑）</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="312"/>
+        <location filename="../../editing/addpic.cpp" line="279"/>
         <source>%1: the library would grow beyond 2 GB</source>
         <translation>%1：数据文件将超过 2 GB</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="394"/>
+        <location filename="../../editing/addpic.cpp" line="346"/>
         <source>image %1 out of range</source>
         <translation>图片 %1 超出范围</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="406"/>
+        <location filename="../../editing/addpic.cpp" line="358"/>
         <source>images %1-%2 out of range</source>
         <translation>图片 %1-%2 超出范围</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="440"/>
+        <location filename="../../editing/addpic.cpp" line="392"/>
         <source>image %1 cannot be replaced</source>
         <translation>无法替换图片 %1</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="487"/>
-        <source>Image %1 is not in the library (it holds %2).</source>
-        <translation>数据文件中没有图片 %1（它共有 %2 张）。</translation>
-    </message>
-    <message>
-        <location filename="../../editing/addpic.cpp" line="494"/>
-        <source>The record of image %1 lies outside the library file.</source>
-        <translation>图片 %1 的记录位于数据文件之外。</translation>
-    </message>
-    <message>
-        <location filename="../../editing/addpic.cpp" line="529"/>
+        <location filename="../../editing/addpic.cpp" line="452"/>
         <source> (the old placements could not all be put back: the next Open does)</source>
         <translation>（原坐标未能全部恢复：下次打开时会恢复）</translation>
     </message>
@@ -813,50 +796,50 @@
 <context>
     <name>del</name>
     <message>
-        <location filename="../../editing/del.cpp" line="34"/>
+        <location filename="../../editing/del.cpp" line="36"/>
         <source>%1: cannot be read</source>
         <translation>%1：无法读取</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="75"/>
-        <location filename="../../editing/del.cpp" line="195"/>
+        <location filename="../../editing/del.cpp" line="77"/>
+        <location filename="../../editing/del.cpp" line="190"/>
         <source>no library is open</source>
         <translation>没有打开数据文件</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="81"/>
+        <location filename="../../editing/del.cpp" line="83"/>
         <source>%1 is read-only</source>
         <translation>%1 是只读的</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="90"/>
-        <location filename="../../editing/del.cpp" line="201"/>
+        <location filename="../../editing/del.cpp" line="92"/>
+        <location filename="../../editing/del.cpp" line="196"/>
         <source>images %1 to %2 are not in the library</source>
         <translation>数据文件中没有图片 %1 到 %2</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="102"/>
+        <location filename="../../editing/del.cpp" line="103"/>
         <source>%1: the index does not match the library (images %2 to %3 lie outside it)</source>
         <translation>%1：索引文件与数据文件不符（图片 %2 到 %3 在数据文件之外）</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="120"/>
+        <location filename="../../editing/del.cpp" line="121"/>
         <source>%1: the record of image %2 lies among the records to be removed</source>
         <translation>%1：图片 %2 的记录位于要删除的记录之间</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="134"/>
+        <location filename="../../editing/del.cpp" line="135"/>
         <source>%1: too short</source>
         <translation>%1：文件太短</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="187"/>
-        <location filename="../../editing/del.cpp" line="237"/>
+        <location filename="../../editing/del.cpp" line="182"/>
+        <location filename="../../editing/del.cpp" line="232"/>
         <source>%1: cannot be reopened</source>
         <translation>%1：无法重新打开</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="222"/>
+        <location filename="../../editing/del.cpp" line="217"/>
         <source>image %1 cannot be blanked</source>
         <translation>无法清空图片 %1</translation>
     </message>
@@ -1008,17 +991,17 @@
 <context>
     <name>new</name>
     <message>
-        <location filename="../../editing/new.cpp" line="113"/>
+        <location filename="../../editing/new.cpp" line="115"/>
         <source>%1: a library cannot have its index&apos;s name</source>
         <translation>%1：数据文件不能与它的索引文件同名</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="117"/>
+        <location filename="../../editing/new.cpp" line="119"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="150"/>
+        <location filename="../../editing/new.cpp" line="152"/>
         <source>%1: cannot be opened</source>
         <translation>%1：无法打开</translation>
     </message>
@@ -1031,7 +1014,7 @@
         <translation>%1：不足两行</translation>
     </message>
     <message>
-        <location filename="../../editing/exportpictures.cpp" line="277"/>
+        <location filename="../../editing/exportpictures.cpp" line="276"/>
         <location filename="../../editing/outpic.cpp" line="147"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
@@ -1126,52 +1109,52 @@
 <context>
     <name>recordsplice</name>
     <message>
-        <location filename="../../library/inplacesplice.cpp" line="37"/>
+        <location filename="../../library/inplacesplice.cpp" line="38"/>
         <source>%1 (the files could not all be put back as they were: the next Open undoes the edit)</source>
         <translation>%1（文件未能全部恢复原样：下次打开时会撤销这次编辑）</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="68"/>
+        <location filename="../../library/spliceplan.cpp" line="69"/>
         <source>Images %1 to %2 are not in the library (it holds %3).</source>
         <translation>数据文件中没有图片 %1 到 %2（它共有 %3 张）。</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="75"/>
+        <location filename="../../library/spliceplan.cpp" line="76"/>
         <source>A record without bytes cannot be written.</source>
         <translation>无法写入没有字节的记录。</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="95"/>
+        <location filename="../../library/spliceplan.cpp" line="96"/>
         <source>Image %1 shares bytes with the images being replaced.</source>
         <translation>图片 %1 与要替换的图片共用字节。</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="102"/>
+        <location filename="../../library/spliceplan.cpp" line="103"/>
         <source>The record of image %1 lies outside the library file.</source>
         <translation>图片 %1 的记录位于数据文件之外。</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="112"/>
+        <location filename="../../library/spliceplan.cpp" line="113"/>
         <source>The library would grow beyond 2 GB, which its index cannot address.</source>
         <translation>数据文件将超过 2 GB，索引文件无法指向那么远。</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="135"/>
+        <location filename="../../library/spliceplan.cpp" line="136"/>
         <source>The index file %1 is missing.</source>
         <translation>缺少索引文件 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="55"/>
+        <location filename="../../library/spliceplan.cpp" line="56"/>
         <source>The index file %1 is shorter than its header.</source>
         <translation>索引文件 %1 比它的文件头还短。</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="42"/>
+        <location filename="../../library/spliceplan.cpp" line="43"/>
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/newpairsplice.cpp" line="77"/>
+        <location filename="../../library/newpairsplice.cpp" line="78"/>
         <source>%1 was changed but cannot be opened again: %2</source>
         <translation>%1 已修改，但无法再次打开：%2</translation>
     </message>

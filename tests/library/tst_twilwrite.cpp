@@ -1,7 +1,7 @@
 // TWIL writing: appending, replacing and re-placing images. Results are compared byte for byte
 // with the library the fixture writer builds from the expected records.
-#include "fileio.h"
-#include "mywil.h"
+#include "library/fileio.h"
+#include "library/mywil.h"
 #include "wilfixture.h"
 
 #include <QFileInfo>
@@ -121,6 +121,7 @@ class TestTWILWrite : public QObject
     void replaceBitmap();
     void setPlacement_data();
     void setPlacement();
+    void setPlacementsIsOneEdit();
     void refusals_data();
     void refusals();
     void failedWritesChangeNothing_data();
@@ -325,6 +326,36 @@ void TestTWILWrite::setPlacement()
     QVERIFY(filesOf(wil.FileName) == (Files{expected, b.index()}));
     wil.LoadBitmap(index);
     QCOMPARE(field == 4 ? wil.px : wil.py, value);
+}
+
+// A batch writes each field it names and no other, and a bad image anywhere in it leaves
+// every record as it was.
+void TestTWILWrite::setPlacementsIsOneEdit()
+{
+    QTemporaryDir dir;
+    const LibraryBuilder b = builderFor(sampleRecords(4), 48);
+    TWIL wil;
+    openWritten(wil, b, dir.path());
+    QVERIFY(!wil.setPlacements({{0, qint16(7), qint16(8)}, {4, qint16(1), std::nullopt}}));
+    QVERIFY(wil.errorString().contains(QLatin1String("Image 4")));
+    QVERIFY(filesOf(wil.FileName) == (Files{b.library(), b.index()}));
+
+    int done = 0;
+    QVERIFY2(wil.setPlacements({{0, qint16(7), qint16(8)},
+                                {1, std::nullopt, qint16(-9)},
+                                {3, qint16(-300), std::nullopt}},
+                               [&](int n) { done = n; }),
+             qPrintable(wil.errorString()));
+    QCOMPARE(done, 3);
+    QByteArray expected = b.library();
+    auto put = [&](int image, int field, int value) {
+        qToLittleEndian<qint16>(qint16(value), expected.data() + b.entries()[image] + field);
+    };
+    put(0, 4, 7);
+    put(0, 6, 8);
+    put(1, 6, -9);
+    put(3, 4, -300);
+    QVERIFY(filesOf(wil.FileName) == (Files{expected, b.index()}));
 }
 
 void TestTWILWrite::refusals_data()
