@@ -9,6 +9,7 @@
 #include "library/libraryedit.h"
 #include "library/libraryopen.h"
 #include "library/mywil.h"
+#include "library/rangetexts.h"
 #include "library/recordappend.h"
 #include "library/recordsplice.h"
 
@@ -343,7 +344,7 @@ bool InSert(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &p
             const PlacementRule &placement, int start, const ProgressFn &progress, QString *error)
 {
     if (start < 0 || start > wil.ImageCount()) {
-        return failWith(error, QCoreApplication::translate("addpic", "image %1 out of range").arg(start));
+        return failWith(error, imageOutOfRange(start, wil.ImageCount()));
     }
     return spliceFolder(wil, folder, pictures, placement, start, 0, progress, error);
 }
@@ -353,9 +354,7 @@ bool Replace(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &
              QString *error)
 {
     if (start < 0 || end < start || end >= wil.ImageCount()) {
-        return failWith(
-            error,
-            QCoreApplication::translate("addpic", "images %1-%2 out of range").arg(start).arg(end));
+        return failWith(error, imagesOutOfRange(start, end, wil.ImageCount() - 1));
     }
     const qsizetype count = qint64(end) - start + 1;
     if (pictures.size() < count) {
@@ -382,7 +381,7 @@ bool AddPic(TWIL &wil, const outpic::PictureFolder &folder, int start, int end,
     for (int k = 0; k < count; ++k) {
         const int n = start + k;
         QImage image;
-        if (!loadedOrMissing(folder.numberedBitmap(n), image, error))
+        if (!loadedOrMissing(folder.numberedPicture(n), image, error))
             return false;
         QByteArray record = wil.replacementRecord(n, image);
         if (record.isEmpty()) {

@@ -87,7 +87,7 @@ bool InSert(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &p
 bool Replace(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &pictures,
              const PlacementRule &placement, int start, int end, const ProgressFn &progress,
              QString *error);
-// Replaces the pixels of images start .. end by the folder's numbered bitmaps, keeping their
+// Replaces the pixels of images start .. end by the folder's numbered pictures, keeping their
 // placements (a missing bitmap gives a black pixel; a damaged one is refused). One edit: when any
 // image cannot be replaced, none is.
 bool AddPic(TWIL &wil, const outpic::PictureFolder &folder, int start, int end,

@@ -190,6 +190,8 @@ bool TFormadd::runPlan(const addpic::Request &request, bool failureKeepsWindowOp
     const InputRefusal refusal = addpic::check(wil, request, plan);
     if (!refusal.accepted())
         return refuse(refusal);
+    if (plan.source != addpic::Source::PlacementsOnly && plan.folder)
+        m_note = editmsg::ignoredPngNote(int(plan.folder->ignoredPictures().size()));
     suiProgressBar1->setValue(0);
     suiProgressBar1->show();
     QString error;
@@ -242,6 +244,7 @@ void TFormadd::suiButton2Click()
     m_stayOpen = false;
     m_focusField.clear();
     m_error.clear();
+    m_note.clear();
     const bool ok = RabtnAll->isChecked() ? AddAll() : RabtnPic->isChecked() ? AddPic() : AddXy();
     setBusy(false);
     if (!m_focusField.isEmpty())
@@ -252,7 +255,10 @@ void TFormadd::suiButton2Click()
     m_host.showLibraryAsItIs();
     if (m_stayOpen)
         return;
-    m_host.showResult(ok, addpicmsg::importDone(), addpicmsg::importFailed(), m_error);
+    m_host.showResult(ok,
+                      m_note.isEmpty() ? addpicmsg::importDone()
+                                       : addpicmsg::importDone() + u'\n' + m_note,
+                      addpicmsg::importFailed(), m_error);
     EditPicPath->clear();
     close();
 }

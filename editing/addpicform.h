@@ -73,4 +73,5 @@ class TFormadd : public BusyDialog
     bool m_stayOpen = false;
     QString m_focusField; // objectName of the field a refusal puts the focus on
     QString m_error;      // why the last run failed
+    QString m_note;       // what the last run left out of the folder, for its message
 };

@@ -7,6 +7,7 @@
 #include "library/libraryopen.h"
 #include "library/mywil.h"
 #include "library/pairswap.h"
+#include "library/rangetexts.h"
 #include "library/recordsplice.h"
 #include "library/wilformat.h"
 
@@ -88,10 +89,7 @@ bool Del(TWIL &wil, int begin, int end, QString *error)
         return false;
     const int count = wil.ImageCount();
     if (begin < 0 || end < begin || end >= count || wil.Offsets.size() < count)
-        return failWith(error,
-                        QCoreApplication::translate("del", "images %1 to %2 are not in the library")
-                            .arg(begin)
-                            .arg(end));
+        return failWith(error, imagesOutOfRange(begin, end, count - 1));
 
     const QString libraryPath = wil.FileName;
     const QString indexPath = wil.IndexFileName;
@@ -192,10 +190,7 @@ bool Del1(TWIL &wil, int begin, int end, QString *error, const ProgressFn &progr
     if (!edit.begin(error))
         return false;
     if (begin < 0 || end < begin || end >= wil.ImageCount())
-        return failWith(error,
-                        QCoreApplication::translate("del", "images %1 to %2 are not in the library")
-                            .arg(begin)
-                            .arg(end));
+        return failWith(error, imagesOutOfRange(begin, end, wil.ImageCount() - 1));
     QImage black(1, 1, QImage::Format_Indexed8);
     black.setColorTable({qRgb(0, 0, 0)});
     black.fill(0);

@@ -21,6 +21,14 @@ inline QString noPictureFolder()
 {
     return QStringLiteral("请输入图片所在路径!");
 }
+// The second line of an import's or a creation's message when PNG pictures were left out
+// because the folder holds bitmaps. Empty when there are none.
+inline QString ignoredPngNote(int count)
+{
+    if (count <= 0)
+        return {};
+    return QStringLiteral("已忽略 %1 个 PNG 图片：文件夹中有 BMP 图片").arg(count);
+}
 } // namespace editmsg
 
 // The export window.

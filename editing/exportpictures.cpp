@@ -4,9 +4,11 @@
 #include "library/fileio.h"
 #include "library/mywil.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QSysInfo>
 #include <QThread>
 #include <QtEndian>
@@ -116,9 +118,36 @@ void encodeBitmapInto(const QImage &image, QByteArray &out)
     }
 }
 
+// The PNG file of `image` into `out`: the colours the bitmap would hold, widened to 8 bits a
+// channel, with black (the libraries' transparent colour) as fully transparent pixels and every
+// other pixel opaque. Empty for an image without pixels. False with the writer's reason when it
+// cannot encode the picture.
+bool encodePngInto(const QImage &image, QByteArray &out, QString *why)
+{
+    out.clear();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return true;
+    // Through RGB565 first, so that both picture types hold the same colours.
+    QImage img = image.convertToFormat(QImage::Format_RGB16).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if ((line[x] & 0x00FFFFFF) == 0)
+                line[x] = 0;
+    }
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (writer.write(img))
+        return true;
+    *why = writer.errorString();
+    return false;
+}
+
 // The folder an export writes to, with the names already there.
 struct Target
 {
+    PictureType type = PictureType::Bmp;
     QString pictures;
     QString placements;
     PictureFolder::Listing pictureFiles;
@@ -142,13 +171,22 @@ bool exportImage(TWIL &reader, int n, const Target &target, QByteArray &bytes, b
         px = info.px;
         py = info.py;
         bytes.clear();
+    } else if (target.type == PictureType::Png) {
+        if (QString why; !encodePngInto(*bitmap, bytes, &why)) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(
+                    QDir::toNativeSeparators(target.pictures + pictureFileName(n, target.type)),
+                    why);
+            return false;
+        }
     } else {
         encodeBitmapInto(*bitmap, bytes);
     }
     // Each file is made anew and renamed over the old one: a link planted in the folder is
     // replaced, never written through.
-    return fileio::replaceFile(targetPath(target.pictures, target.pictureFiles, pictureFileName(n)),
-                               bytes, error) &&
+    return fileio::replaceFile(
+               targetPath(target.pictures, target.pictureFiles, pictureFileName(n, target.type)),
+               bytes, error) &&
            fileio::replaceFile(
                targetPath(target.placements, target.placementFiles, placementFileName(n)),
                placementText(qint16(px), qint16(py)), error);
@@ -232,8 +270,8 @@ class ParallelExport
                     ok = exportImage(reader, m_first + k, m_target, bytes, &bad, &why);
                 } catch (const std::bad_alloc &) {
                     why = QCoreApplication::translate("outpic", "%1: too little memory to write it")
-                              .arg(QDir::toNativeSeparators(m_target.pictures +
-                                                            pictureFileName(m_first + k)));
+                              .arg(QDir::toNativeSeparators(
+                                  m_target.pictures + pictureFileName(m_first + k, m_target.type)));
                 }
                 std::lock_guard lock(m_mutex);
                 if (bad)
@@ -268,7 +306,8 @@ class ParallelExport
 } // namespace
 
 bool exportPictures(TWIL &wil, const QString &folder, const ExportRange &range,
-                    const ProgressFn &progress, QString *error, QList<int> *undecodable)
+                    const ProgressFn &progress, QString *error, QList<int> *undecodable,
+                    PictureType type)
 {
     const QString path = withSeparator(folder);
     if (!QFileInfo(path).isDir()) {
@@ -279,6 +318,7 @@ bool exportPictures(TWIL &wil, const QString &folder, const ExportRange &range,
     }
     const PictureFolder existing(path);
     Target target;
+    target.type = type;
     target.pictures = path;
     if (!placementsForExport(existing, &target.placements, error))
         return false;

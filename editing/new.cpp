@@ -100,11 +100,13 @@ bool fillLibrary(TWIL &wil, const NewLibraryOptions &options, const outpic::Pict
 } // namespace
 
 bool createLibrary(const NewLibraryOptions &options, TWIL *openLibrary, QString *error,
-                   const ProgressFn &progress, bool *replacedOpen)
+                   const ProgressFn &progress, bool *replacedOpen, int *ignoredPngs)
 {
     if (replacedOpen)
         *replacedOpen = false;
     const outpic::PictureFolder folder(options.pictureFolder);
+    if (ignoredPngs)
+        *ignoredPngs = int(folder.ignoredPictures().size());
     if (!folder.exists())
         return failWith(error, folder.error());
     const QString library = QFileInfo(options.libraryPath).absoluteFilePath();

@@ -23,5 +23,7 @@ struct NewLibraryOptions
 // library and index of the same name. A failure leaves whatever was there before untouched.
 // `openLibrary` is the library open in the main window, if any: when the new library replaces
 // its files, it is closed for the swap and reopened on the new files (`replacedOpen` then set).
+// `ignoredPngs` gets the number of PNG pictures left out because the folder holds bitmaps.
 bool createLibrary(const NewLibraryOptions &options, TWIL *openLibrary, QString *error,
-                   const ProgressFn &progress = {}, bool *replacedOpen = nullptr);
+                   const ProgressFn &progress = {}, bool *replacedOpen = nullptr,
+                   int *ignoredPngs = nullptr);

@@ -127,6 +127,7 @@ void TFormnew::suiButton2Click()
     suiProgressBar1->show();
     QString error;
     bool replacedOpen = false;
+    int ignoredPngs = 0;
     const bool ok = createLibrary(
         options, &m_host.wil(), &error,
         [this](int position, int maximum) {
@@ -134,13 +135,15 @@ void TFormnew::suiButton2Click()
             suiProgressBar1->setValue(position);
             QCoreApplication::processEvents();
         },
-        &replacedOpen);
+        &replacedOpen, &ignoredPngs);
     suiProgressBar1->hide();
     setBusy(false);
     // The main window's library was this one: its files are new.
     if (replacedOpen)
         m_host.showLibraryAsItIs();
-    m_host.showResult(ok, newmsg::done(), newmsg::failed(), error);
+    const QString note = editmsg::ignoredPngNote(ignoredPngs);
+    m_host.showResult(ok, note.isEmpty() ? newmsg::done() : newmsg::done() + u'\n' + note,
+                      newmsg::failed(), error);
     accept();
 }
 

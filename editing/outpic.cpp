@@ -12,9 +12,9 @@
 
 namespace outpic {
 
-QString pictureFileName(int n)
+QString pictureFileName(int n, PictureType type)
 {
-    return QString::asprintf("%.6d.bmp", n);
+    return QString::asprintf(type == PictureType::Png ? "%.6d.png" : "%.6d.bmp", n);
 }
 
 QString placementFileName(int n)
@@ -135,9 +135,23 @@ PictureFolder::PictureFolder(const QString &folder) : m_path(withSeparator(folde
     // Hidden and system files are no pictures, although they can be found by name.
     const QStringList ordinary =
         QDir(m_path).entryList({QStringLiteral("*")}, QDir::Files, QDir::NoSort);
-    for (const QString &name : ordinary)
+    QStringList pngs;
+    for (const QString &name : ordinary) {
         if (name.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
             m_pictures << name;
+        else if (name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+            pngs << name;
+    }
+    std::sort(pngs.begin(), pngs.end(), picturesInOrder);
+    // Mixing the two would number the images by whichever sorts first; the bitmaps, the older
+    // form, are taken whole and the PNGs only reported.
+    if (m_pictures.isEmpty()) {
+        m_pictures = pngs;
+        if (!pngs.isEmpty())
+            m_type = PictureType::Png;
+    } else {
+        m_ignored = pngs;
+    }
     std::sort(m_pictures.begin(), m_pictures.end(), picturesInOrder);
 }
 

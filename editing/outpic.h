@@ -1,10 +1,11 @@
 #pragma once
-// The picture folder, the exchange form between a library and ordinary image files: one bitmap
+// The picture folder, the exchange form between a library and ordinary image files: one picture
 // per image named after its number, and a Placements sub-folder with one small text file per
 // image holding its placement. The batch export writes it; every import reads it by the rules
 // here.
 //
 //     folder/000007.bmp              image 7, a 16-bit RGB565 Windows bitmap
+//     folder/000007.png              or a 32-bit PNG, black written as transparent
 //     folder/Placements/000007.txt   "px" CR LF "py" CR LF
 
 #include "editing/editmessages.h"
@@ -23,8 +24,16 @@ class TWIL;
 
 namespace outpic {
 
-// "%.6d.bmp" and "%.6d.txt": image 7 is 000007.bmp, image 1234567 is 1234567.bmp.
-QString pictureFileName(int n);
+// The kind of picture file a folder holds.
+enum class PictureType
+{
+    Bmp, // 16-bit RGB565 Windows bitmaps
+    Png  // 32-bit PNG, the transparent colour as alpha 0
+};
+
+// "%.6d.bmp" and "%.6d.txt": image 7 is 000007.bmp, image 1234567 is 1234567.bmp; with the
+// PNG type 000007.png.
+QString pictureFileName(int n, PictureType type = PictureType::Bmp);
 QString placementFileName(int n);
 // The sub-folder of placement files, spelled exactly so when the export creates it.
 QString placementsFolderName();
@@ -76,7 +85,11 @@ class PictureFolder
 
     // Ordinary files (no folders, no hidden or system files) whose names end in ".bmp" in any
     // letter case, ordered by QString::compare(Qt::CaseInsensitive), exact names breaking ties.
+    // A folder without one such file is a PNG folder: then the ".png" files, alike.
     const QStringList &pictures() const { return m_pictures; }
+    PictureType pictureType() const { return m_type; }
+    // The ".png" files left out because the folder holds bitmaps, in picture-list order.
+    const QStringList &ignoredPictures() const { return m_ignored; }
     QString filePath(const QString &name) const { return m_path + name; }
 
     // Full path of the file `name` in this folder, empty when there is none.
@@ -85,8 +98,9 @@ class PictureFolder
     QString placementsFolder() const;
     // Placements/NAME.txt for the picture NAME.ext; empty when there is none.
     QString placementFileFor(const QString &pictureName) const;
-    // The numbered files of image n in this folder (picture-only and placement-only modes).
-    QString numberedBitmap(int n) const { return findFile(pictureFileName(n)); }
+    // The numbered files of image n in this folder (picture-only and placement-only modes),
+    // the picture of the folder's picture type.
+    QString numberedPicture(int n) const { return findFile(pictureFileName(n, m_type)); }
     QString numberedPlacement(int n) const { return findFile(placementFileName(n)); }
 
     // The names in one folder, for looking files up without a disk access each.
@@ -103,6 +117,8 @@ class PictureFolder
     QString m_path;
     bool m_exists = false;
     QStringList m_pictures;
+    PictureType m_type = PictureType::Bmp;
+    QStringList m_ignored;
     Listing m_files;
     Listing m_folders;
     mutable std::optional<QString> m_placementsFolder;
@@ -125,7 +141,8 @@ InputRefusal checkExportInput(const TWIL &wil, std::optional<qint32> begin,
                               std::optional<qint32> end, const QString &folder, ExportRange &range);
 
 // Writes images range.begin .. range.end into `folder` (which must exist): each as a 16-bit
-// RGB565 bitmap (zero bytes for an image without pixels) and its placement file, creating the
+// RGB565 bitmap or a PNG of those colours (zero bytes for an image without pixels) and its
+// placement file, creating the
 // Placements sub-folder when there is none. Existing files of the same names are replaced,
 // nothing else is touched. Stops at the first file that cannot be written, with `error`
 // naming it; the files of earlier images remain (a few later ones may have been written too,
@@ -133,6 +150,7 @@ InputRefusal checkExportInput(const TWIL &wil, std::optional<qint32> begin,
 // written as zero-byte bitmaps (never as another image's pixels) and listed in `undecodable`,
 // in order.
 bool exportPictures(TWIL &wil, const QString &folder, const ExportRange &range,
-                    const ProgressFn &progress, QString *error, QList<int> *undecodable = nullptr);
+                    const ProgressFn &progress, QString *error, QList<int> *undecodable = nullptr,
+                    PictureType type = PictureType::Bmp);
 
 } // namespace outpic

@@ -7,6 +7,7 @@
 #include "editing/pickedfield.h"
 #include "library/mywil.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -33,6 +34,12 @@ TFormout::TFormout(EditorHost &host, QWidget *parent) : BusyDialog(parent), m_ho
     editBegin->setObjectName(QStringLiteral("editBegin"));
     EditEnd = new QLineEdit(QStringLiteral("0"), m_controls);
     EditEnd->setObjectName(QStringLiteral("EditEnd"));
+    pictureType = new QComboBox(m_controls);
+    pictureType->setObjectName(QStringLiteral("pictureType"));
+    // Item data: the outpic::PictureType each entry stands for.
+    pictureType->addItem(QStringLiteral("BMP"), int(outpic::PictureType::Bmp));
+    pictureType->addItem(QStringLiteral("PNG"), int(outpic::PictureType::Png));
+    pictureType->setToolTip(tr("BMP：16 位位图；PNG：32 位，黑色为透明"));
     suiButton2 = new QPushButton(tr("导出"), m_controls);
     suiButton2->setObjectName(QStringLiteral("suiButton2"));
     suiButton3 = new QPushButton(tr("关闭"), m_controls);
@@ -51,11 +58,13 @@ TFormout::TFormout(EditorHost &host, QWidget *parent) : BusyDialog(parent), m_ho
     grid->addWidget(editBegin, 1, 1);
     grid->addWidget(new QLabel(tr("结束编号："), m_controls), 1, 2);
     grid->addWidget(EditEnd, 1, 3);
+    grid->addWidget(new QLabel(tr("图片类型："), m_controls), 2, 0);
+    grid->addWidget(pictureType, 2, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(suiButton2);
     buttons->addWidget(suiButton3);
-    grid->addLayout(buttons, 2, 0, 1, 5);
+    grid->addLayout(buttons, 3, 0, 1, 5);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_controls);
@@ -116,7 +125,7 @@ void TFormout::suiButton2Click()
             suiProgressBar1->setValue(position);
             QCoreApplication::processEvents();
         },
-        &error, &undecodable);
+        &error, &undecodable, outpic::PictureType(pictureType->currentData().toInt()));
     setBusy(false);
     suiProgressBar1->hide();
     if (!ok) {

@@ -4,6 +4,7 @@
 #include "editing/busydialog.h"
 
 class EditorHost;
+class QComboBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -20,6 +21,7 @@ class TFormout : public BusyDialog
     QPushButton *suiButton1; // "..."
     QLineEdit *editBegin;    // first image number
     QLineEdit *EditEnd;      // last image number
+    QComboBox *pictureType;  // "BMP" (the default) or "PNG"
     QProgressBar *suiProgressBar1;
     QPushButton *suiButton2; // start
     QPushButton *suiButton3; // close

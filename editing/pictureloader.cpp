@@ -198,13 +198,16 @@ LoadedPicture loadPicture(const QString &path)
         return result;
     }
     if (image.hasAlphaChannel()) {
-        image.convertTo(QImage::Format_ARGB32);
+        // Drawn onto black, as the game shows a sprite over its transparent colour: premultiplied
+        // pixels are that picture once made opaque. Dropping the alpha instead would bring the
+        // hidden colour of every transparent pixel back.
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < image.height(); ++y) {
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x)
-                if (qAlpha(line[x]) == 0)
-                    line[x] = qRgb(0, 0, 0);
+                line[x] |= 0xFF000000u;
         }
+        image.reinterpretAsFormat(QImage::Format_RGB32);
     }
     image.convertTo(QImage::Format_RGB32);
     if (const auto masks = narrowChannelMasks(head))

@@ -1,6 +1,7 @@
 #pragma once
 // Loads a picture file of any format Qt reads, as the import operations want it: opaque
-// pixels, with every fully transparent pixel black (the transparent colour of the libraries).
+// pixels, a picture with alpha drawn onto black (the transparent colour of the libraries), so
+// that every fully transparent pixel is black.
 
 #include <QImage>
 #include <QString>

@@ -6,6 +6,7 @@
 #include "library/editjournal.h"
 #include "library/fileio.h"
 #include "library/libraryedit.h"
+#include "library/rangetexts.h"
 #include "library/recordencoder.h"
 #include "library/recordsplice.h"
 #include "library/wilformat.h"
@@ -71,7 +72,7 @@ bool TWIL::AddBitmap(const QImage &graphic, qint16 x, qint16 y)
         return false;
     if (graphic.width() <= 1 || graphic.height() <= 1)
         return AddEmpty();
-    if (!canEdit(&m_error) || !graphicFits(graphic, &m_error))
+    if (!graphicFits(graphic, &m_error))
         return false;
     const QByteArray record = recordencoder::record16(graphic, x, y);
     if (record.isEmpty()) {
@@ -85,9 +86,8 @@ bool TWIL::AddEmpty()
 {
     m_error.clear();
     LibraryEdit edit(*this);
+    // begin() refuses a library that may not be changed.
     if (!edit.begin(&m_error))
-        return false;
-    if (!canEdit(&m_error))
         return false;
     return spliceRecords(*this, m_imageCount, 0, {emptyRecordBytes()}, &m_error);
 }
@@ -113,13 +113,8 @@ QByteArray TWIL::replacementRecord(int index, const QImage &graphic)
     LibraryEdit edit(*this);
     if (!edit.begin(&m_error))
         return {};
-    if (!canEdit(&m_error))
-        return {};
     if (index < 0 || index >= m_imageCount) {
-        m_error =
-            QCoreApplication::translate("TWIL", "Image %1 is not in the library (it holds %2).")
-                .arg(index)
-                .arg(m_imageCount);
+        m_error = imageOutOfRange(index, m_imageCount - 1);
         return {};
     }
     // A zero-length picture (as an image without pixels is exported) comes back as one.
@@ -173,19 +168,15 @@ bool TWIL::setPlacements(const QVector<PlacementWrite> &writes,
         *notPutBack = false;
     m_error.clear();
     LibraryEdit edit(*this);
+    // begin() refuses a library that may not be changed.
     if (!edit.begin(&m_error))
-        return false;
-    if (!canEdit(&m_error))
         return false;
     // Every record is checked before anything is written.
     const qint64 size = m_library->size();
     QList<std::pair<qint64, QByteArray>> spans;
     for (const PlacementWrite &w : writes) {
         if (w.index < 0 || w.index >= m_imageCount) {
-            m_error =
-                QCoreApplication::translate("TWIL", "Image %1 is not in the library (it holds %2).")
-                    .arg(w.index)
-                    .arg(m_imageCount);
+            m_error = imageOutOfRange(w.index, m_imageCount - 1);
             return false;
         }
         const qint64 offset = m_offsets.at(w.index);

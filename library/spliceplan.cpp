@@ -7,6 +7,7 @@
 #include "library/mywil_p.h"
 #include "library/ownfiles.h"
 #include "library/pairswap.h"
+#include "library/rangetexts.h"
 #include "library/wilformat.h"
 
 #include <QCoreApplication>
@@ -65,12 +66,7 @@ bool SplicePlan::make(SpliceWay way, QString *error)
         return false;
     const int count = wil.ImageCount();
     if (first < 0 || removeCount < 0 || first > count || removeCount > count - first)
-        return fail(error,
-                    QCoreApplication::translate(
-                        "recordsplice", "Images %1 to %2 are not in the library (it holds %3).")
-                        .arg(first)
-                        .arg(first + removeCount - 1)
-                        .arg(count));
+        return fail(error, imagesOutOfRange(first, qint64(first) + removeCount - 1, count - 1));
     for (const QByteArray &r : records)
         if (r.isEmpty())
             return fail(error, QCoreApplication::translate(

@@ -2,6 +2,7 @@
 
 #include "library/editjournal.h"
 #include "library/fileio.h"
+#include "library/libraryopen.h"
 #include "library/mywil.h"
 #include "library/pairswap.h"
 #include "library/recordcheck.h"
@@ -175,12 +176,9 @@ bool Checker::checkHeaders(const QString &libraryPath)
 
     QStringList messages;
     m_wil.setNotifier([&messages](const QString &text) { messages.append(text); });
-    m_wil.FileName = libraryPath;
-    try {
-        m_wil.OpenReadOnly();
-    } catch (const WilError &e) {
-        messages.append(e.message());
-    }
+    if (QString thrown; !openLibraryFile(m_wil, libraryPath, OpenMode::ReadingOnly, &thrown) &&
+                        !thrown.isEmpty())
+        messages.append(thrown);
     m_wil.setNotifier({});
     if (!m_wil.isOpen()) {
         libraryError(messages.isEmpty() ? QStringLiteral("cannot be opened") : messages.join(u' '));

@@ -140,8 +140,10 @@ int runCreate(const QStringList &args)
     }
     options.paletteFromFirst = p.has(QStringLiteral("--palette-from-first"));
     QString error;
-    if (!createLibrary(options, nullptr, &error))
+    int ignoredPngs = 0;
+    if (!createLibrary(options, nullptr, &error, {}, nullptr, &ignoredPngs))
         return fail(QStringLiteral("%1 (%2)").arg(newmsg::failed(), error));
+    noteIgnoredPngs(ignoredPngs);
     TWIL wil;
     openLibraryFile(wil, options.libraryPath);
     out(QStringLiteral("images: %1").arg(wil.ImageCount()));

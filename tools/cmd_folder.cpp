@@ -12,6 +12,14 @@
 #include <QFileInfo>
 
 namespace wiltool {
+
+void noteIgnoredPngs(int count)
+{
+    if (count > 0)
+        note(QStringLiteral("%1 PNG picture(s) ignored: the folder holds .bmp pictures")
+                 .arg(count));
+}
+
 namespace {
 
 QString native(const QString &path)
@@ -21,9 +29,17 @@ QString native(const QString &path)
 
 int exportCommand(const QStringList &args)
 {
-    const ParsedArgs a = parseArgs(args, {QStringLiteral("--range")}, {});
+    const ParsedArgs a =
+        parseArgs(args, {QStringLiteral("--range"), QStringLiteral("--format")}, {});
     if (!a.ok || a.positional.size() != 2)
         return usage("export");
+    outpic::PictureType type = outpic::PictureType::Bmp;
+    if (const auto format = a.value(QStringLiteral("--format"))) {
+        if (format->compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
+            type = outpic::PictureType::Png;
+        else if (format->compare(QLatin1String("bmp"), Qt::CaseInsensitive) != 0)
+            return usage("export", QStringLiteral("--format is bmp or png"));
+    }
     const QString dir = a.positional[1];
     TWIL wil;
     if (openLibrary(wil, a.positional[0], false) != Ok)
@@ -46,10 +62,12 @@ int exportCommand(const QStringList &args)
 
     QString error;
     QList<int> undecodable;
-    if (!outpic::exportPictures(wil, dir, range, {}, &error, &undecodable))
+    if (!outpic::exportPictures(wil, dir, range, {}, &error, &undecodable, type))
         return fail(error);
     const int count = std::max(range.end - range.begin + 1, 0);
     out(QStringLiteral("exported %1 image(s) to %2").arg(count).arg(native(dir)));
+    const QString emptyFiles = type == outpic::PictureType::Png ? QStringLiteral("PNG files")
+                                                                : QStringLiteral("bitmaps");
     QStringList numbers;
     QStringList tooLarge;
     for (int n : std::as_const(undecodable)) {
@@ -60,11 +78,12 @@ int exportCommand(const QStringList &args)
             numbers << QString::number(n);
     }
     if (!numbers.isEmpty())
-        out(QStringLiteral("not decodable, written as empty bitmaps: %1").arg(numbers.join(u' ')));
+        out(QStringLiteral("not decodable, written as empty %1: %2")
+                .arg(emptyFiles, numbers.join(u' ')));
     if (!tooLarge.isEmpty())
-        out(QStringLiteral("too large (beyond %1 x %1 pixels), written as empty bitmaps: %2")
+        out(QStringLiteral("too large (beyond %1 x %1 pixels), written as empty %2: %3")
                 .arg(imagelimits::kMaxImageSide)
-                .arg(tooLarge.join(u' ')));
+                .arg(emptyFiles, tooLarge.join(u' ')));
     return Ok;
 }
 
@@ -128,6 +147,8 @@ int importCommand(const QStringList &args)
     QString error;
     if (!addpic::run(wil, plan, {}, &error))
         return fail(error.isEmpty() ? addpicmsg::importFailed() : error);
+    if (plan.source != addpic::Source::PlacementsOnly && plan.folder)
+        noteIgnoredPngs(int(plan.folder->ignoredPictures().size()));
     switch (plan.source) {
     case addpic::Source::PicturesAndPlacements:
         out(QStringLiteral("%1 image(s) before, %2 now").arg(before).arg(wil.ImageCount()));
@@ -143,15 +164,17 @@ int importCommand(const QStringList &args)
 }
 
 const bool registered = [] {
-    registerCommand({"export", "LIB DIR [--range A-B]",
-                     "write images (default: all) as DIR/%06d.bmp and DIR/Placements/%06d.txt",
+    registerCommand({"export", "LIB DIR [--range A-B] [--format bmp|png]",
+                     "write images (default: all) as DIR/%06d.bmp (16-bit) or DIR/%06d.png "
+                     "(32-bit, black transparent) and DIR/Placements/%06d.txt",
                      exportCommand});
     registerCommand({"import",
                      "LIB DIR --append | --insert S | --replace S-E | --pixels S-E | "
                      "--placements S-E [--xy X,Y]",
-                     "bring a picture folder in: whole pictures appended, inserted before S or "
-                     "in place of S-E; only pixels (DIR/%06d.bmp); only placements (DIR holds "
-                     "%06d.txt); --xy: one fixed placement instead of placement files",
+                     "bring a picture folder in (its .bmp files, or its .png files when it holds "
+                     "no .bmp): whole pictures appended, inserted before S or in place of S-E; "
+                     "only pixels (DIR/%06d.bmp or .png); only placements (DIR holds %06d.txt); "
+                     "--xy: one fixed placement instead of placement files",
                      importCommand});
     return true;
 }();

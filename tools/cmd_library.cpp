@@ -5,6 +5,7 @@
 #include "library/imagelimits.h"
 #include "library/mywil.h"
 #include "library/pixelblock.h"
+#include "library/rangetexts.h"
 #include "tools/wiltool.h"
 
 #include <QDir>
@@ -49,11 +50,7 @@ class Session
     {
         if (n >= 0 && n < m_wil.ImageCount())
             return Ok;
-        if (m_wil.ImageCount() == 0)
-            return refuse(
-                QStringLiteral("image %1 out of range: the library has no images").arg(n));
-        return refuse(
-            QStringLiteral("image %1 out of range (0-%2)").arg(n).arg(m_wil.ImageCount() - 1));
+        return refuse(imageOutOfRange(n, m_wil.ImageCount() - 1));
     }
 
     int checkWritable()

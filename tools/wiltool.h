@@ -34,6 +34,8 @@ int usage(const char *commandName, const QString &reason);
 void out(const QString &line); // stdout, UTF-8, newline added
 // A line on stderr that is not a failure ("wiltool: note: ...").
 void note(const QString &message);
+// The note that a picture folder's PNG pictures were left out for its bitmaps (none for 0).
+void noteIgnoredPngs(int count);
 
 // Opens the library at `path`, for editing (Open) or only for reading (OpenReadOnly). What the
 // component says on the way (an interrupted edit undone) goes to stderr as notes; a library

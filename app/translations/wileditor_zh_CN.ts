@@ -546,42 +546,52 @@
 <context>
     <name>TFormout</name>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="23"/>
+        <location filename="../../editing/outpicform.cpp" line="42"/>
+        <source>BMP：16 位位图；PNG：32 位，黑色为透明</source>
+        <translation>BMP：16 位位图；PNG：32 位，黑色为透明</translation>
+    </message>
+    <message>
+        <location filename="../../editing/outpicform.cpp" line="61"/>
+        <source>图片类型：</source>
+        <translation>图片类型：</translation>
+    </message>
+    <message>
+        <location filename="../../editing/outpicform.cpp" line="24"/>
         <source>批量导出图片</source>
         <translation>批量导出图片</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="28"/>
+        <location filename="../../editing/outpicform.cpp" line="29"/>
         <source>用“...”按钮选择文件夹</source>
         <translation>用“...”按钮选择文件夹</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="36"/>
+        <location filename="../../editing/outpicform.cpp" line="43"/>
         <source>导出</source>
         <translation>导出</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="38"/>
+        <location filename="../../editing/outpicform.cpp" line="45"/>
         <source>关闭</source>
         <translation>关闭</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="47"/>
+        <location filename="../../editing/outpicform.cpp" line="54"/>
         <source>导出到：</source>
         <translation>导出到：</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="50"/>
+        <location filename="../../editing/outpicform.cpp" line="57"/>
         <source>起始编号：</source>
         <translation>起始编号：</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="52"/>
+        <location filename="../../editing/outpicform.cpp" line="59"/>
         <source>结束编号：</source>
         <translation>结束编号：</translation>
     </message>
     <message>
-        <location filename="../../editing/outpicform.cpp" line="71"/>
+        <location filename="../../editing/outpicform.cpp" line="80"/>
         <source>选择导出的文件夹</source>
         <translation>选择导出的文件夹</translation>
     </message>
@@ -694,35 +704,29 @@
         <translation>%1：无法修改行程编码记录的数据文件。</translation>
     </message>
     <message>
-        <location filename="../../library/mywilwrite.cpp" line="24"/>
+        <location filename="../../library/mywilwrite.cpp" line="25"/>
         <source>The picture is too large for a library record (%1 x %2).</source>
         <translation>图片太大，一条记录放不下（%1 x %2）。</translation>
     </message>
     <message>
-        <location filename="../../library/mywilwrite.cpp" line="78"/>
-        <location filename="../../library/mywilwrite.cpp" line="142"/>
+        <location filename="../../library/mywilwrite.cpp" line="79"/>
+        <location filename="../../library/mywilwrite.cpp" line="137"/>
         <source>Too little memory for the picture.</source>
         <translation>内存不足，无法容纳这张图片。</translation>
     </message>
     <message>
-        <location filename="../../library/mywilwrite.cpp" line="120"/>
-        <location filename="../../library/mywilwrite.cpp" line="186"/>
-        <source>Image %1 is not in the library (it holds %2).</source>
-        <translation>数据文件中没有图片 %1（它共有 %2 张）。</translation>
-    </message>
-    <message>
-        <location filename="../../library/mywilwrite.cpp" line="136"/>
+        <location filename="../../library/mywilwrite.cpp" line="131"/>
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/mywilwrite.cpp" line="194"/>
+        <location filename="../../library/mywilwrite.cpp" line="185"/>
         <source>The record of image %1 lies outside the library file.</source>
         <translation>图片 %1 的记录位于数据文件之外。</translation>
     </message>
     <message>
-        <location filename="../../library/mywilwrite.cpp" line="152"/>
-        <location filename="../../library/mywilwrite.cpp" line="163"/>
+        <location filename="../../library/mywilwrite.cpp" line="147"/>
+        <location filename="../../library/mywilwrite.cpp" line="158"/>
         <source> (the old value could not be put back: the next Open does)</source>
         <translation>（无法恢复原值：下次打开时会恢复）</translation>
     </message>
@@ -738,57 +742,47 @@
 <context>
     <name>addpic</name>
     <message>
-        <location filename="../../editing/addpic.cpp" line="56"/>
+        <location filename="../../editing/addpic.cpp" line="57"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="73"/>
+        <location filename="../../editing/addpic.cpp" line="74"/>
         <source>%1: cannot be opened again</source>
         <translation>%1：无法重新打开</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="118"/>
+        <location filename="../../editing/addpic.cpp" line="119"/>
         <source>%1: a picture of %2 x %3 pixels does not fit a record</source>
         <translation>%1：%2 x %3 像素的图片放不进一条记录</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="252"/>
+        <location filename="../../editing/addpic.cpp" line="253"/>
         <source>%1: no such file</source>
         <translation>%1：文件不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="257"/>
+        <location filename="../../editing/addpic.cpp" line="258"/>
         <source>too many images</source>
         <translation>图片太多</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="265"/>
+        <location filename="../../editing/addpic.cpp" line="266"/>
         <source>%1 (the files could not all be put back as they were: the next Open undoes the edit)</source>
         <translation>%1（文件未能全部恢复原样：下次打开时会撤销这次编辑）</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="279"/>
+        <location filename="../../editing/addpic.cpp" line="280"/>
         <source>%1: the library would grow beyond 2 GB</source>
         <translation>%1：数据文件将超过 2 GB</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="346"/>
-        <source>image %1 out of range</source>
-        <translation>图片 %1 超出范围</translation>
-    </message>
-    <message>
-        <location filename="../../editing/addpic.cpp" line="358"/>
-        <source>images %1-%2 out of range</source>
-        <translation>图片 %1-%2 超出范围</translation>
-    </message>
-    <message>
-        <location filename="../../editing/addpic.cpp" line="392"/>
+        <location filename="../../editing/addpic.cpp" line="391"/>
         <source>image %1 cannot be replaced</source>
         <translation>无法替换图片 %1</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="452"/>
+        <location filename="../../editing/addpic.cpp" line="451"/>
         <source> (the old placements could not all be put back: the next Open does)</source>
         <translation>（原坐标未能全部恢复：下次打开时会恢复）</translation>
     </message>
@@ -796,50 +790,44 @@
 <context>
     <name>del</name>
     <message>
-        <location filename="../../editing/del.cpp" line="36"/>
+        <location filename="../../editing/del.cpp" line="37"/>
         <source>%1: cannot be read</source>
         <translation>%1：无法读取</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="77"/>
-        <location filename="../../editing/del.cpp" line="190"/>
+        <location filename="../../editing/del.cpp" line="78"/>
+        <location filename="../../editing/del.cpp" line="188"/>
         <source>no library is open</source>
         <translation>没有打开数据文件</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="83"/>
+        <location filename="../../editing/del.cpp" line="84"/>
         <source>%1 is read-only</source>
         <translation>%1 是只读的</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="92"/>
-        <location filename="../../editing/del.cpp" line="196"/>
-        <source>images %1 to %2 are not in the library</source>
-        <translation>数据文件中没有图片 %1 到 %2</translation>
-    </message>
-    <message>
-        <location filename="../../editing/del.cpp" line="103"/>
+        <location filename="../../editing/del.cpp" line="101"/>
         <source>%1: the index does not match the library (images %2 to %3 lie outside it)</source>
         <translation>%1：索引文件与数据文件不符（图片 %2 到 %3 在数据文件之外）</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="121"/>
+        <location filename="../../editing/del.cpp" line="119"/>
         <source>%1: the record of image %2 lies among the records to be removed</source>
         <translation>%1：图片 %2 的记录位于要删除的记录之间</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="135"/>
+        <location filename="../../editing/del.cpp" line="133"/>
         <source>%1: too short</source>
         <translation>%1：文件太短</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="182"/>
-        <location filename="../../editing/del.cpp" line="232"/>
+        <location filename="../../editing/del.cpp" line="180"/>
+        <location filename="../../editing/del.cpp" line="227"/>
         <source>%1: cannot be reopened</source>
         <translation>%1：无法重新打开</translation>
     </message>
     <message>
-        <location filename="../../editing/del.cpp" line="217"/>
+        <location filename="../../editing/del.cpp" line="212"/>
         <source>image %1 cannot be blanked</source>
         <translation>无法清空图片 %1</translation>
     </message>
@@ -989,19 +977,42 @@
     </message>
 </context>
 <context>
+    <name>library</name>
+    <message>
+        <location filename="../../library/rangetexts.cpp" line="8"/>
+        <source>image %1 out of range: the library has no images</source>
+        <translation>图片 %1 超出范围：数据文件中没有图片</translation>
+    </message>
+    <message>
+        <location filename="../../library/rangetexts.cpp" line="11"/>
+        <source>image %1 out of range (0-%2)</source>
+        <translation>图片 %1 超出范围（0-%2）</translation>
+    </message>
+    <message>
+        <location filename="../../library/rangetexts.cpp" line="17"/>
+        <source>images %1-%2 out of range: the library has no images</source>
+        <translation>图片 %1-%2 超出范围：数据文件中没有图片</translation>
+    </message>
+    <message>
+        <location filename="../../library/rangetexts.cpp" line="21"/>
+        <source>images %1-%2 out of range (0-%3)</source>
+        <translation>图片 %1-%2 超出范围（0-%3）</translation>
+    </message>
+</context>
+<context>
     <name>new</name>
     <message>
-        <location filename="../../editing/new.cpp" line="115"/>
+        <location filename="../../editing/new.cpp" line="117"/>
         <source>%1: a library cannot have its index&apos;s name</source>
         <translation>%1：数据文件不能与它的索引文件同名</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="119"/>
+        <location filename="../../editing/new.cpp" line="121"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="152"/>
+        <location filename="../../editing/new.cpp" line="154"/>
         <source>%1: cannot be opened</source>
         <translation>%1：无法打开</translation>
     </message>
@@ -1014,28 +1025,28 @@
         <translation>%1：不足两行</translation>
     </message>
     <message>
-        <location filename="../../editing/exportpictures.cpp" line="276"/>
-        <location filename="../../editing/outpic.cpp" line="147"/>
+        <location filename="../../editing/exportpictures.cpp" line="315"/>
+        <location filename="../../editing/outpic.cpp" line="161"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/exportpictures.cpp" line="63"/>
+        <location filename="../../editing/exportpictures.cpp" line="65"/>
         <source>%1 is a link: the placement files are not written through it</source>
         <translation>%1 是链接：坐标文件不会经由它写入</translation>
     </message>
     <message>
-        <location filename="../../editing/exportpictures.cpp" line="67"/>
+        <location filename="../../editing/exportpictures.cpp" line="69"/>
         <source>%1 is not a folder</source>
         <translation>%1 不是文件夹</translation>
     </message>
     <message>
-        <location filename="../../editing/exportpictures.cpp" line="78"/>
+        <location filename="../../editing/exportpictures.cpp" line="80"/>
         <source>%1%2: cannot be created (%3)</source>
         <translation>%1%2：无法建立（%3）</translation>
     </message>
     <message>
-        <location filename="../../editing/exportpictures.cpp" line="234"/>
+        <location filename="../../editing/exportpictures.cpp" line="272"/>
         <source>%1: too little memory to write it</source>
         <translation>%1：内存不足，无法写出</translation>
     </message>
@@ -1114,42 +1125,37 @@
         <translation>%1（文件未能全部恢复原样：下次打开时会撤销这次编辑）</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="69"/>
-        <source>Images %1 to %2 are not in the library (it holds %3).</source>
-        <translation>数据文件中没有图片 %1 到 %2（它共有 %3 张）。</translation>
-    </message>
-    <message>
-        <location filename="../../library/spliceplan.cpp" line="76"/>
+        <location filename="../../library/spliceplan.cpp" line="72"/>
         <source>A record without bytes cannot be written.</source>
         <translation>无法写入没有字节的记录。</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="96"/>
+        <location filename="../../library/spliceplan.cpp" line="92"/>
         <source>Image %1 shares bytes with the images being replaced.</source>
         <translation>图片 %1 与要替换的图片共用字节。</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="103"/>
+        <location filename="../../library/spliceplan.cpp" line="99"/>
         <source>The record of image %1 lies outside the library file.</source>
         <translation>图片 %1 的记录位于数据文件之外。</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="113"/>
+        <location filename="../../library/spliceplan.cpp" line="109"/>
         <source>The library would grow beyond 2 GB, which its index cannot address.</source>
         <translation>数据文件将超过 2 GB，索引文件无法指向那么远。</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="136"/>
+        <location filename="../../library/spliceplan.cpp" line="132"/>
         <source>The index file %1 is missing.</source>
         <translation>缺少索引文件 %1。</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="56"/>
+        <location filename="../../library/spliceplan.cpp" line="57"/>
         <source>The index file %1 is shorter than its header.</source>
         <translation>索引文件 %1 比它的文件头还短。</translation>
     </message>
     <message>
-        <location filename="../../library/spliceplan.cpp" line="43"/>
+        <location filename="../../library/spliceplan.cpp" line="44"/>
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>

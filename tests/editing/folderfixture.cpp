@@ -93,7 +93,14 @@ QVector<Placement> somePlacements(int count)
 bool writePicture(const QString &path, const QImage &picture)
 {
     QDir().mkpath(QFileInfo(path).path());
-    return picture.convertToFormat(QImage::Format_RGB888).save(path, "BMP");
+    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return picture.convertToFormat(QImage::Format_RGB888).save(path, "BMP");
+    QImage png = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < png.width(); ++x)
+            if ((png.pixel(x, y) & 0xFFFFFF) == 0)
+                png.setPixel(x, y, qRgba(200, 30, 40, 0));
+    return png.save(path, "PNG");
 }
 
 bool writeText(const QString &path, const QByteArray &bytes)

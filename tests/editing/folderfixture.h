@@ -47,7 +47,8 @@ QVector<Placement> somePlacements(int count);
 QString makeSomeLibrary(const QString &folder, int count, quint32 seed);
 
 // A picture folder: 24-bit bitmaps named names[i] and, where placements[i] is given, their
-// placement files in Placements.
+// placement files in Placements. A name ending in ".png" gets a 32-bit PNG whose black pixels
+// are fully transparent, with a colour behind them that only a reader dropping the alpha sees.
 bool writePicture(const QString &path, const QImage &picture);
 bool writeText(const QString &path, const QByteArray &bytes);
 

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <numeric>
@@ -156,6 +157,9 @@ class TestAddPic : public QObject
     void firstFailureInListOrder();
     void refusedWhenCountsDisagree();
     void pixelsOnly();
+    void pngFolders_data();
+    void pngFolders();
+    void pixelsOnlyFromPngs();
     void placementsOnly_data();
     void placementsOnly();
     void placementsOnlyStopsAtShortFile();
@@ -582,6 +586,78 @@ void TestAddPic::pixelsOnly()
     const Library after = readLibrary(path);
     QCOMPARE(after.record(0), before.record(0));
     QCOMPARE(after.record(4), before.record(4));
+}
+
+void TestAddPic::pngFolders_data()
+{
+    QTest::addColumn<QStringList>("names"); // written, in this order
+    QTest::addColumn<QStringList>("list");  // the picture list expected
+    QTest::addColumn<int>("ignored");
+    QTest::newRow("PNG folder") << QStringList{"b.png", "A.PNG", "c.png"}
+                                << QStringList{"A.PNG", "b.png", "c.png"} << 0;
+    QTest::newRow("PNGs beside bitmaps left out")
+        << QStringList{"a.bmp", "b.png", "c.BMP", "d.PNG"} << QStringList{"a.bmp", "c.BMP"} << 2;
+}
+
+// Pictures of a PNG folder are appended like bitmaps, their transparent pixels as black.
+void TestAddPic::pngFolders()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, list);
+    QFETCH(int, ignored);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = makeSomeLibrary(dir.path(), 2, 1);
+    const QString in = dir.filePath("in");
+    // Every other picture has black pixels, written as transparent ones.
+    const QVector<QImage> pics = somePictures(int(names.size()), 40);
+    QHash<QString, int> index;
+    for (int i = 0; i < names.size(); ++i) {
+        index.insert(names[i], i);
+        QVERIFY(writePicture(in + u'/' + names[i], pics[i]));
+        QVERIFY(writeText(in + "/Placements/" + names[i].section(u'.', 0, 0) + ".txt",
+                          outpic::placementText(10 + i, -i)));
+    }
+    const outpic::PictureFolder folder(in);
+    QCOMPARE(folder.pictures(), list);
+    QCOMPARE(folder.ignoredPictures().size(), ignored);
+    TWIL wil;
+    QVERIFY(openWil(wil, path));
+    QString error;
+    QVERIFY2(addpic::Add(wil, folder, folder.pictures(), {}, {}, &error), qPrintable(error));
+    const Library after = readLibrary(path);
+    QCOMPARE(after.wilCount, 2 + int(list.size()));
+    for (int k = 0; k < list.size(); ++k) {
+        const int i = index.value(list[k]);
+        verifyImage(after, 2 + k, pics[i], Placement{qint16(10 + i), qint16(-i)}, false);
+    }
+}
+
+void TestAddPic::pixelsOnlyFromPngs()
+{
+    // In a folder of PNGs the numbered pictures are the PNGs.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = makeSomeLibrary(dir.path(), 4, 3);
+    const QString in = dir.filePath("in");
+    const QVector<QImage> pics = somePictures(2, 60);
+    QVERIFY(writePicture(in + "/000001.png", pics[1])); // with transparent pixels
+    QVERIFY(writePicture(in + "/000002.PNG", pics[0]));
+    const outpic::PictureFolder folder(in);
+    TWIL wil;
+    QVERIFY(openWil(wil, path));
+    QString error;
+    QVERIFY2(addpic::AddPic(wil, folder, 1, 2, {}, &error), qPrintable(error));
+    wil.Close();
+    QVERIFY(openWil(wil, path));
+    for (int n = 1; n <= 2; ++n) {
+        const QImage expected = asRgb565(pics[2 - n]);
+        wil.LoadBitmap(n);
+        const QImage shown = wil.currentBitmap().convertToFormat(QImage::Format_RGB32);
+        const QString diff =
+            difference(shown.copy(0, 0, expected.width(), expected.height()), expected);
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("image %1: %2").arg(n).arg(diff)));
+    }
 }
 
 void TestAddPic::placementsOnly_data()

@@ -67,6 +67,8 @@ class TestAddPicForm : public QObject
     void refusals();
     void runs_data();
     void runs();
+    void ignoredPngsAreNoted_data();
+    void ignoredPngsAreNoted();
     void failedAppendReportsFailure();
     void fileProblemKeepsWindowOpen_data();
     void fileProblemKeepsWindowOpen();
@@ -310,6 +312,37 @@ void TestAddPicForm::runs()
     // Fields other than the folder keep their values.
     QCOMPARE(form.editBegin->text(), begin);
     QCOMPARE(form.editxy->text(), xy);
+}
+
+void TestAddPicForm::ignoredPngsAreNoted_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("append") << QStringList{} << "in" << true;
+    QTest::newRow("pictures only") << QStringList{"RabtnPic"} << "in" << true;
+    // PNGs among placement files are no pictures left out.
+    QTest::newRow("placements only") << QStringList{"Rabtnxy"} << "placements" << false;
+}
+
+// PNGs beside the bitmaps are left out, and the result message says so on a second line.
+void TestAddPicForm::ignoredPngsAreNoted()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, folder);
+    QFETCH(bool, noted);
+    const QImage picture = somePictures(1, 3)[0];
+    for (const QString &where : {m_pictures, m_placements})
+        for (const char *name : {"/000000.png", "/extra.PNG"})
+            QVERIFY(writePicture(where + name, picture));
+    TFormadd form(*m_host);
+    fill(form, clicks, folder, "0", "2");
+    form.show();
+    form.suiButton2->click();
+    QCOMPARE(m_host->errorTexts(), QStringList());
+    QCOMPARE(m_host->infoTexts(),
+             QStringList{noted ? addpicmsg::importDone() + u'\n' + editmsg::ignoredPngNote(2)
+                               : addpicmsg::importDone()});
 }
 
 void TestAddPicForm::failedAppendReportsFailure()

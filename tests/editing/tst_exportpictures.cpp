@@ -35,6 +35,7 @@ class TestExportPictures : public QObject
     void roundTrip_data();
     void roundTrip();
     void bitmapLayout();
+    void pngLayout();
     void imagesWithoutPixels();
     void undecodableInOrder();
     void emptyLibrary();
@@ -53,13 +54,16 @@ void TestExportPictures::roundTrip_data()
     QTest::addColumn<int>("tableStart");
     QTest::addColumn<int>("begin");
     QTest::addColumn<int>("end");
-    QTest::newRow("all") << 6 << 48 << 0 << 5;
-    QTest::newRow("all, table at 52") << 6 << 52 << 0 << 5;
-    QTest::newRow("middle") << 6 << 48 << 2 << 3;
-    QTest::newRow("one image") << 6 << 48 << 4 << 4;
+    QTest::addColumn<bool>("png");
+    QTest::newRow("all") << 6 << 48 << 0 << 5 << false;
+    QTest::newRow("all, table at 52") << 6 << 52 << 0 << 5 << false;
+    QTest::newRow("middle") << 6 << 48 << 2 << 3 << false;
+    QTest::newRow("one image") << 6 << 48 << 4 << 4 << false;
     // Enough images to be shared out among the cores.
-    QTest::newRow("all of 150") << 150 << 48 << 0 << 149;
-    QTest::newRow("101 of 150") << 150 << 52 << 17 << 117;
+    QTest::newRow("all of 150") << 150 << 48 << 0 << 149 << false;
+    QTest::newRow("101 of 150") << 150 << 52 << 17 << 117 << false;
+    QTest::newRow("PNG, middle") << 6 << 48 << 1 << 4 << true;
+    QTest::newRow("PNG, 101 of 150") << 150 << 48 << 17 << 117 << true;
 }
 
 void TestExportPictures::roundTrip()
@@ -68,6 +72,8 @@ void TestExportPictures::roundTrip()
     QFETCH(int, tableStart);
     QFETCH(int, begin);
     QFETCH(int, end);
+    QFETCH(bool, png);
+    const auto type = png ? outpic::PictureType::Png : outpic::PictureType::Bmp;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QVector<QImage> pictures = somePictures(count, 5);
@@ -80,7 +86,8 @@ void TestExportPictures::roundTrip()
     QList<int> positions;
     QString error;
     QVERIFY2(outpic::exportPictures(
-                 wil, out, {begin, end}, [&](int p, int) { positions << p; }, &error),
+                 wil, out, {begin, end}, [&](int p, int) { positions << p; }, &error, nullptr,
+                 type),
              qPrintable(error));
     QCOMPARE(positions.last(), end - begin + 1);
     QVERIFY(std::is_sorted(positions.begin(), positions.end()));
@@ -91,7 +98,7 @@ void TestExportPictures::roundTrip()
     QCOMPARE(filesIn(out).size(), end - begin + 1);
     for (int k = 0; k < folder.pictures().size(); ++k) {
         const int n = begin + k;
-        QCOMPARE(folder.pictures()[k], outpic::pictureFileName(n));
+        QCOMPARE(folder.pictures()[k], outpic::pictureFileName(n, type));
         const LoadedPicture loaded = loadPicture(folder.filePath(folder.pictures()[k]));
         QCOMPARE(loaded.status, LoadedPicture::Loaded);
         const QString diff = difference(loaded.image, asRgb565(asCompressedShows(pictures[n])));
@@ -146,6 +153,56 @@ void TestExportPictures::bitmapLayout()
     QCOMPARE(wilfixture::int32At(bmp, 58), 0x07E0);
     QCOMPARE(wilfixture::int32At(bmp, 62), 0x001F);
     QCOMPARE(bmp.mid(66), rows);
+}
+
+void TestExportPictures::pngLayout()
+{
+    // 32 bits a pixel, 8 a channel: the bitmap's RGB565 colours widened, black (and whatever
+    // RGB565 makes black) fully transparent, every other pixel opaque; an image without pixels
+    // is a zero-length file.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    wilfixture::LibraryBuilder builder;
+    builder.setPalette(gridPalette());
+    builder.add(wilfixture::compressedEmptyRecord(5, 3, 1, 2));
+    QImage picture(4, 2, QImage::Format_RGB32);
+    picture.setPixel(0, 0, qRgb(255, 0, 0));
+    picture.setPixel(1, 0, qRgb(0, 255, 0));
+    picture.setPixel(2, 0, qRgb(0, 0, 255));
+    picture.setPixel(3, 0, qRgb(7, 3, 7)); // below RGB565's first step: black
+    picture.setPixel(0, 1, qRgb(255, 255, 255));
+    picture.setPixel(1, 1, qRgb(8, 4, 8)); // the darkest colour that is not black
+    picture.setPixel(2, 1, qRgb(0, 0, 0));
+    picture.setPixel(3, 1, qRgb(170, 85, 255));
+    builder.add(wilfixture::compressedRecord(picture, -4, 5));
+    const QString path = builder.write(dir.path());
+    TWIL wil;
+    QVERIFY(openWil(wil, path));
+    QString error;
+    QVERIFY2(outpic::exportPictures(wil, dir.path(), {0, 1}, {}, &error, nullptr,
+                                    outpic::PictureType::Png),
+             qPrintable(error));
+    QVERIFY(!QFileInfo::exists(dir.filePath("000001.bmp")));
+    QCOMPARE(wilfixture::readFile(dir.filePath("000000.png")).size(), 0);
+    QCOMPARE(wilfixture::readFile(dir.filePath("Placements/000001.txt")),
+             QByteArray("-4\r\n5\r\n"));
+    const QByteArray png = wilfixture::readFile(dir.filePath("000001.png"));
+    QCOMPARE(png.left(8), QByteArray("\x89PNG\r\n\x1a\n"));
+    QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
+    QCOMPARE(int(png[24]), 8); // bits a channel
+    QCOMPARE(int(png[25]), 6); // colour with alpha
+    QImage got;
+    QVERIFY(got.loadFromData(png, "PNG"));
+    QCOMPARE(got.size(), QSize(4, 2));
+    got.convertTo(QImage::Format_ARGB32);
+    const QRgb expected[2][4] = {
+        {qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 255), qRgba(0, 0, 255, 255), 0},
+        {qRgba(255, 255, 255, 255), qRgba(8, 4, 8, 255), 0, qRgba(173, 85, 255, 255)}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            QVERIFY2(got.pixel(x, y) == expected[y][x],
+                     qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(
+                         got.pixel(x, y), 8, 16, QLatin1Char('0'))));
 }
 
 void TestExportPictures::imagesWithoutPixels()

@@ -5,6 +5,7 @@
 #include "edittestsupport.h"
 #include "extractrec.h"
 #include "fakeeditorhost.h"
+#include "folderfixture.h"
 #include "mywil.h"
 #include "new.h"
 #include "newform.h"
@@ -42,7 +43,7 @@ QImage picture(QSize size)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// "NAME:WxH" writes a bitmap of that size, "NAME:0" a file of length 0, "NAME:junk" a file
+// "NAME:WxH" writes a bitmap of that size (a PNG for a .png name), "NAME:0" a file of length 0, "NAME:junk" a file
 // that is not a picture; "Placements/NAME.txt=TEXT" a placement file (\n in TEXT as is).
 void makeFolder(const QString &folder, const QStringList &files)
 {
@@ -64,7 +65,8 @@ void makeFolder(const QString &folder, const QStringList &files)
             QVERIFY(wilfixture::writeFile(path, "not a picture at all"));
         } else {
             const QStringList wh = what.split(u'x');
-            QVERIFY(picture(QSize(wh[0].toInt(), wh[1].toInt())).save(path, "BMP"));
+            const bool png = name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+            QVERIFY(picture(QSize(wh[0].toInt(), wh[1].toInt())).save(path, png ? "PNG" : "BMP"));
         }
     }
 }
@@ -99,6 +101,8 @@ class TestNew : public QObject
     Q_OBJECT
   private slots:
     void exportedFolderRoundTrip();
+    void pngRoundTrip_data();
+    void pngRoundTrip();
     void create_data();
     void create();
     void emptyFolderGivesTheTemplates_data();
@@ -115,6 +119,7 @@ class TestNew : public QObject
     void windowRefuses();
     void windowCreates();
     void windowReportsFailure();
+    void windowNotesIgnoredPngs();
 };
 
 // A folder exported from a library and turned into a new library gives the same images in the
@@ -165,6 +170,79 @@ void TestNew::exportedFolderRoundTrip()
     }
 }
 
+void TestNew::pngRoundTrip_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("emptyAt"); // the image without pixels, -1: none
+    QTest::newRow("a few, one without pixels") << 5 << 2;
+    // Enough images to be exported on all cores.
+    QTest::newRow("150") << 150 << -1;
+}
+
+// PNG export, a library created from it, and its PNG export hold the same pictures with the
+// same placements: the transparent colour goes out as alpha and comes back as black. Widths are
+// multiples of 4, which a created library keeps, and no picture is one pixel high (a created
+// library makes that an image without pixels).
+void TestNew::pngRoundTrip()
+{
+    QFETCH(int, count);
+    QFETCH(int, emptyAt);
+    QTemporaryDir dir;
+    LibraryBuilder b;
+    b.setPalette(folderfixture::gridPalette());
+    for (int i = 0; i < count; ++i) {
+        const qint16 px = qint16(3 * i - 40), py = qint16(25 - 2 * i);
+        if (i == emptyAt)
+            b.add(wilfixture::compressedEmptyRecord(0, 0, px, py));
+        else
+            b.add(wilfixture::compressedRecord(
+                folderfixture::gridPicture(4 * (1 + i % 3), 2 + i % 5, quint32(i), true), px, py));
+    }
+    const QString source = b.write(dir.path(), QStringLiteral("source"));
+
+    const auto exportAll = [&dir](const QString &library, const QString &name) {
+        TWIL wil;
+        QString error;
+        const QString out = dir.filePath(name);
+        QDir().mkpath(out);
+        if (!folderfixture::openWil(wil, library) ||
+            !outpic::exportPictures(wil, out, {0, wil.ImageCount() - 1}, {}, &error, nullptr,
+                                    outpic::PictureType::Png))
+            qWarning("%s: %s", qPrintable(library), qPrintable(error));
+        return out;
+    };
+    const QString first = exportAll(source, QStringLiteral("first"));
+    NewLibraryOptions options;
+    options.pictureFolder = first;
+    options.libraryPath = dir.filePath(QStringLiteral("created.wil"));
+    QString error;
+    QVERIFY2(createLibrary(options, nullptr, &error), qPrintable(error));
+    const QString second = exportAll(options.libraryPath, QStringLiteral("second"));
+
+    const QStringList names = QDir(first).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), count);
+    QCOMPARE(QDir(second).entryList(QDir::Files, QDir::Name), names);
+    for (int n = 0; n < count; ++n) {
+        const QString name = outpic::pictureFileName(n, outpic::PictureType::Png);
+        const QByteArray a = wilfixture::readFile(first + u'/' + name);
+        const QByteArray c = wilfixture::readFile(second + u'/' + name);
+        if (n == emptyAt) {
+            QVERIFY(a.isEmpty() && c.isEmpty());
+            // Created, as from any folder, without a placement: not compared.
+            continue;
+        }
+        QImage before, after;
+        QVERIFY(before.loadFromData(a, "PNG") && after.loadFromData(c, "PNG"));
+        before.convertTo(QImage::Format_ARGB32);
+        after.convertTo(QImage::Format_ARGB32);
+        QVERIFY2(before == after, qPrintable(QStringLiteral("image %1").arg(n)));
+        // Some of every picture is transparent, the rest opaque.
+        QVERIFY(before.pixel(0, 0) == 0 || qAlpha(before.pixel(0, 0)) == 255);
+        const QString placement = QStringLiteral("/Placements/") + outpic::placementFileName(n);
+        QCOMPARE(wilfixture::readFile(second + placement), wilfixture::readFile(first + placement));
+    }
+}
+
 void TestNew::create_data()
 {
     QTest::addColumn<QStringList>("files");
@@ -201,6 +279,9 @@ void TestNew::create_data()
     QTest::newRow("other files ignored")
         << QStringList{"a.png:2x2", "b.BMP:2x2", "c.bmp.txt=1\r\n2\r\n"} << QString()
         << QStringList{"4x2@0,0"};
+    QTest::newRow("PNG folder")
+        << QStringList{"b.png:3x3", "A.PNG:5x2", "c.png:0", "Placements/b.txt=1\r\n2\r\n"}
+        << QString() << QStringList{"8x2@0,0", "4x3@1,2", "empty"};
 }
 
 void TestNew::create()
@@ -562,6 +643,27 @@ void TestNew::windowReportsFailure()
     for (const ScriptedDialogs::Shown &box : std::as_const(host.scripted.messages))
         QVERIFY(!box.text.contains(QStringLiteral("成功")));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("made.wil"))));
+}
+
+// A folder with bitmaps and PNGs gives the bitmaps, and the message says the PNGs were left out.
+void TestNew::windowNotesIgnoredPngs()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("pictures"));
+    makeFolder(folder, {"a.bmp:5x3", "b.png:2x2", "c.PNG:2x2"});
+    FakeEditorHost host;
+    TFormnew form(host);
+    form.show();
+    form.EditPicPath->setText(folder);
+    form.EditFileName->setText(dir.filePath(QStringLiteral("made.wil")));
+    QTest::mouseClick(form.suiButton2, Qt::LeftButton);
+    QVERIFY(!lastIsError(host));
+    QCOMPARE(host.scripted.lastMessage(),
+             QStringLiteral("建立新文件成功!") + u'\n' + editmsg::ignoredPngNote(2));
+    TWIL wil;
+    wil.FileName = dir.filePath(QStringLiteral("made.wil"));
+    wil.Open();
+    QCOMPARE(wil.ImageCount(), 1);
 }
 
 QTEST_MAIN(TestNew)

@@ -34,6 +34,8 @@ private slots:
     void placementFile();
     void pictureList_data();
     void pictureList();
+    void pngPictureList_data();
+    void pngPictureList();
     void caseInsensitiveLookup();
     void missingFolder();
 };
@@ -182,6 +184,45 @@ void TestOutpic::pictureList()
     QVERIFY(folder.path().endsWith(QDir::separator()));
 }
 
+void TestOutpic::pngPictureList_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("pictures");
+    QTest::addColumn<bool>("png"); // the folder's picture type
+    QTest::addColumn<QStringList>("ignored");
+    QTest::newRow("PNG folder") << QStringList{"b.png", "A.PNG", "c.txt", "d.Png"}
+                                << QStringList{"A.PNG", "b.png", "d.Png"} << true << QStringList{};
+    QTest::newRow("PNGs beside a bitmap left out")
+        << QStringList{"b.png", "z.BMP", "a.PNG"} << QStringList{"z.BMP"} << false
+        << QStringList{"a.PNG", "b.png"};
+    QTest::newRow("a hidden bitmap does not count")
+        << QStringList{".h.bmp", "a.png"} << QStringList{"a.png"} << true << QStringList{};
+    QTest::newRow("bitmaps alone") << QStringList{"a.bmp"} << QStringList{"a.bmp"} << false
+                                   << QStringList{};
+}
+
+void TestOutpic::pngPictureList()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, pictures);
+    QFETCH(bool, png);
+    QFETCH(QStringList, ignored);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString &f : files)
+        QVERIFY(touch(dir.filePath(f)));
+    // A folder is never a picture: this one neither makes a bitmap folder.
+    QVERIFY(QDir(dir.path()).mkdir("folder.bmp"));
+    const PictureFolder folder(dir.path());
+    QCOMPARE(folder.pictures(), pictures);
+    QCOMPARE(folder.pictureType(), png ? PictureType::Png : PictureType::Bmp);
+    QCOMPARE(folder.ignoredPictures(), ignored);
+    // Numbered pictures are looked for by the folder's type.
+    QVERIFY(touch(dir.filePath("000001.png")));
+    QCOMPARE(PictureFolder(dir.path()).numberedPicture(1),
+             png ? folder.path() + "000001.png" : QString());
+}
+
 void TestOutpic::caseInsensitiveLookup()
 {
     QTemporaryDir dir;
@@ -196,10 +237,10 @@ void TestOutpic::caseInsensitiveLookup()
     QVERIFY(touch(dir.filePath("PLACEMENTS/000003.Txt")));
     const PictureFolder folder(dir.path());
     const QString sep = QDir::separator();
-    QCOMPARE(folder.numberedBitmap(3), folder.path() + "000003.BMP");
+    QCOMPARE(folder.numberedPicture(3), folder.path() + "000003.BMP");
     // The exact name wins over a name that differs only in case.
-    QCOMPARE(folder.numberedBitmap(4), folder.path() + "000004.bmp");
-    QCOMPARE(folder.numberedBitmap(5), QString());
+    QCOMPARE(folder.numberedPicture(4), folder.path() + "000004.bmp");
+    QCOMPARE(folder.numberedPicture(5), QString());
     QCOMPARE(folder.placementsFolder(), folder.path() + "PLACEMENTS" + sep);
     QCOMPARE(folder.placementFileFor("pic.bmp"), folder.path() + "PLACEMENTS" + sep + "PIC.TXT");
     QCOMPARE(folder.placementFileFor("nothing.bmp"), QString());

@@ -10,7 +10,9 @@
 #include "wilfixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,6 +33,8 @@ class TestOutpicForm : public QObject
     void refusals_data();
     void refusals();
     void exportsAndCloses();
+    void pictureTypeChoice_data();
+    void pictureTypeChoice();
     void undecodableImagesAreCounted_data();
     void undecodableImagesAreCounted();
     void writeFailureKeepsWindowOpen();
@@ -171,6 +175,40 @@ void TestOutpicForm::exportsAndCloses()
     // The fields keep their values for the next showing.
     QCOMPARE(form.editBegin->text(), QStringLiteral("-3"));
     QCOMPARE(form.EditPicPath->text(), QDir::toNativeSeparators(out));
+}
+
+void TestOutpicForm::pictureTypeChoice_data()
+{
+    QTest::addColumn<QString>("choice"); // empty: left as the window opens
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("absent");
+    QTest::newRow("default") << QString() << "000002.bmp" << "000002.png";
+    QTest::newRow("PNG") << "PNG" << "000002.png" << "000002.bmp";
+    QTest::newRow("BMP again") << "BMP" << "000002.bmp" << "000002.png";
+}
+
+void TestOutpicForm::pictureTypeChoice()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, written);
+    QFETCH(QString, absent);
+    QVERIFY(m_host->open(m_library));
+    TFormout form(*m_host);
+    QCOMPARE(form.pictureType->currentText(), QStringLiteral("BMP"));
+    if (!choice.isEmpty()) {
+        if (choice == "BMP")
+            form.pictureType->setCurrentIndex(form.pictureType->findText("PNG"));
+        form.pictureType->setCurrentIndex(form.pictureType->findText(choice));
+    }
+    const QString out = chooseOutFolder(form);
+    form.editBegin->setText("1");
+    form.EditEnd->setText("3");
+    form.suiButton2->click();
+    QCOMPARE(m_host->infoTexts(), QStringList{outpicmsg::exportDone()});
+    QVERIFY(QFileInfo(out + u'/' + written).size() > 0);
+    QVERIFY(!QFileInfo::exists(out + u'/' + absent));
+    QCOMPARE(outpic::PictureFolder(out).pictures().size(), 3);
+    QVERIFY(QFileInfo::exists(out + "/Placements/000002.txt"));
 }
 
 // Images whose records cannot be decoded are written as empty files, and the message of a

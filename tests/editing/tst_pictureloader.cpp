@@ -63,6 +63,8 @@ private slots:
     void damagedOrTooLarge_data();
     void damagedOrTooLarge();
     void transparentIsBlack();
+    void alphaDrawnOntoBlack_data();
+    void alphaDrawnOntoBlack();
 };
 
 void TestPictureLoader::goodBitmaps()
@@ -260,6 +262,39 @@ void TestPictureLoader::transparentIsBlack()
     QCOMPARE(picture.status, LoadedPicture::Loaded);
     QCOMPARE(picture.image.pixel(0, 0), qRgb(0, 0, 0));
     QCOMPARE(picture.image.pixel(1, 0), qRgb(0, 255, 0));
+}
+
+void TestPictureLoader::alphaDrawnOntoBlack_data()
+{
+    QTest::addColumn<QRgb>("pixel");
+    QTest::addColumn<QRgb>("expected");
+    QTest::newRow("opaque") << qRgba(10, 200, 30, 255) << qRgb(10, 200, 30);
+    QTest::newRow("transparent, a colour behind") << qRgba(200, 30, 40, 0) << qRgb(0, 0, 0);
+    QTest::newRow("half") << qRgba(255, 128, 0, 128) << qRgb(128, 64, 0);
+    QTest::newRow("nearly transparent white") << qRgba(255, 255, 255, 1) << qRgb(1, 1, 1);
+    QTest::newRow("nearly opaque") << qRgba(100, 0, 255, 254) << qRgb(100, 0, 254);
+}
+
+// A picture with alpha comes in as it looks over black, not with its alpha dropped.
+void TestPictureLoader::alphaDrawnOntoBlack()
+{
+    QFETCH(QRgb, pixel);
+    QFETCH(QRgb, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(pixel);
+    const QString path = dir.filePath("alpha.png");
+    QVERIFY(image.save(path, "PNG"));
+    const LoadedPicture picture = loadPicture(path);
+    QCOMPARE(picture.status, LoadedPicture::Loaded);
+    QCOMPARE(picture.image.format(), QImage::Format_RGB32);
+    const QRgb got = picture.image.pixel(2, 1);
+    // Premultiplying rounds either way by one.
+    const auto near = [](int a, int b) { return qAbs(a - b) <= 1; };
+    QVERIFY2(near(qRed(got), qRed(expected)) && near(qGreen(got), qGreen(expected)) &&
+                 near(qBlue(got), qBlue(expected)) && qAlpha(got) == 255,
+             qPrintable(QStringLiteral("got %1").arg(got, 8, 16, QLatin1Char('0'))));
 }
 
 QTEST_GUILESS_MAIN(TestPictureLoader)

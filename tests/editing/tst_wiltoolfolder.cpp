@@ -54,6 +54,10 @@ void TestWiltoolFolder::commands_data()
     QTest::newRow("export, no library")
         << QStringList{"export", "OUT/none.wil", "OUT"} << 1 << "none.wil" << 6 << -1;
     QTest::newRow("export, usage") << QStringList{"export", "LIB"} << 2 << "usage" << 6 << -1;
+    QTest::newRow("export PNG")
+        << QStringList{"export", "LIB", "OUT", "--format", "png"} << 0 << "" << 6 << 6;
+    QTest::newRow("export, unknown format")
+        << QStringList{"export", "LIB", "OUT", "--format", "gif"} << 2 << "bmp or png" << 6 << -1;
     QTest::newRow("append") << QStringList{"import", "LIB", "IN", "--append"} << 0 << "" << 9 << -1;
     QTest::newRow("append, fixed placement")
         << QStringList{"import", "LIB", "IN", "--append", "--xy", "-3,7"} << 0 << "" << 9 << -1;
@@ -81,6 +85,16 @@ void TestWiltoolFolder::commands_data()
     QTest::newRow("no mode") << QStringList{"import", "LIB", "IN"} << 2 << "usage" << 6 << -1;
     QTest::newRow("two modes") << QStringList{"import", "LIB", "IN", "--append", "--insert", "0"}
                                << 2 << "usage" << 6 << -1;
+    // PNGIN holds three numbered PNGs with placement files; MIXED two bitmaps and a PNG.
+    QTest::newRow("append a PNG folder")
+        << QStringList{"import", "LIB", "PNGIN", "--append"} << 0 << "" << 9 << -1;
+    QTest::newRow("pixels from a PNG folder")
+        << QStringList{"import", "LIB", "PNGIN", "--pixels", "0-2"} << 0 << "" << 6 << -1;
+    const QString ignored = "wiltool: note: 1 PNG picture(s) ignored";
+    QTest::newRow("append, PNG beside bitmaps noted")
+        << QStringList{"import", "LIB", "MIXED", "--append"} << 0 << ignored << 8 << -1;
+    QTest::newRow("create, PNG beside bitmaps noted")
+        << QStringList{"create", "LIB", "MIXED"} << 0 << ignored << 2 << -1;
     QTest::newRow("bad --xy") << QStringList{"import", "LIB", "IN", "--append", "--xy", "1"} << 2
                               << "usage" << 6 << -1;
 }
@@ -102,11 +116,23 @@ void TestWiltoolFolder::commands()
         QVERIFY(writeText(in + "/Placements/" + outpic::placementFileName(i),
                           outpic::placementText(10 * i, -i)));
     }
+    const QString pngIn = dir.filePath("PNGIN");
+    const QString mixed = dir.filePath("MIXED");
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(writePicture(pngIn + "/" + outpic::pictureFileName(i, outpic::PictureType::Png),
+                             pictures[i]));
+        QVERIFY(writeText(pngIn + "/Placements/" + outpic::placementFileName(i),
+                          outpic::placementText(i, 2 * i)));
+        QVERIFY(writePicture(mixed + "/" + outpic::pictureFileName(i, i < 2
+                                                                           ? outpic::PictureType::Bmp
+                                                                           : outpic::PictureType::Png),
+                             pictures[i]));
+    }
     const QString out = dir.filePath("OUT");
     for (QString &a : args) {
         if (a == "LIB")
             a = library;
-        else if (a == "IN" || a == "NOWHERE")
+        else if (a == "IN" || a == "NOWHERE" || a == "PNGIN" || a == "MIXED")
             a = dir.filePath(a);
         else if (a == "PL")
             a = in + "/Placements";
@@ -125,8 +151,8 @@ void TestWiltoolFolder::commands()
     QCOMPARE(tool.exitCode(), exitCode);
     if (!stderrText.isEmpty())
         QVERIFY2(err.contains(stderrText), qPrintable(err));
-    if (exitCode == 0)
-        QVERIFY2(err.isEmpty(), qPrintable(err));
+    if (exitCode == 0) // nothing on stderr but an expected note
+        QVERIFY2(stderrText.isEmpty() ? err.isEmpty() : err.count(u'\n') == 1, qPrintable(err));
     else
         QCOMPARE(err.count(u'\n'), 1);
     const Library after = readLibrary(library);
@@ -136,6 +162,8 @@ void TestWiltoolFolder::commands()
         QVERIFY(!QFileInfo::exists(out));
     else
         QCOMPARE(outpic::PictureFolder(out).pictures().size(), exported);
+    if (args.contains("png"))
+        QCOMPARE(outpic::PictureFolder(out).pictureType(), outpic::PictureType::Png);
 }
 
 QTEST_GUILESS_MAIN(TestWiltoolFolder)

@@ -337,7 +337,7 @@ void TestTWILWrite::setPlacementsIsOneEdit()
     TWIL wil;
     openWritten(wil, b, dir.path());
     QVERIFY(!wil.setPlacements({{0, qint16(7), qint16(8)}, {4, qint16(1), std::nullopt}}));
-    QVERIFY(wil.errorString().contains(QLatin1String("Image 4")));
+    QVERIFY(wil.errorString().contains(QLatin1String("image 4")));
     QVERIFY(filesOf(wil.FileName) == (Files{b.library(), b.index()}));
 
     int done = 0;
