@@ -4,6 +4,7 @@
 #include "viewer/imageinfopanel.h"
 #include "viewer/imageview.h"
 #include "viewer/mail.h"
+#include "viewer/playbackbar.h"
 #include "viewer/thumbnailgrid.h"
 #include "viewer/viewertexts.h"
 #include "viewer/viewoptionsbox.h"
@@ -154,11 +155,18 @@ void buildFormMainLayout(TFormMain &w)
     splitter->setChildrenCollapsible(false);
     splitter->setSizes({ClientHeight - GridPanelHeight - splitter->handleWidth(), GridPanelHeight});
 
+    auto *rightColumn = new QVBoxLayout;
+    rightColumn->setContentsMargins(0, 0, 0, 0);
+    rightColumn->setSpacing(0);
+    w.playbackBar = new PlaybackBar(&w);
+    rightColumn->addWidget(w.playbackBar);
+    rightColumn->addWidget(splitter, 1);
+
     auto *layout = new QHBoxLayout(&w);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(leftPanel);
-    layout->addWidget(splitter, 1);
+    layout->addLayout(rightColumn, 1);
     // No explicit minimum size: the layout's own keeps every control whole and apart, where a
     // fixed 130 x 23 would let the window shrink over them.
 

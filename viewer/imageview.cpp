@@ -42,7 +42,8 @@ void ImageView::sizeForImage(const QSize &imageSize, const QSize &bound)
 {
     m_imageSize = imageSize;
     QSize area = bound;
-    if (!m_options.fit) {
+    // Standing on the anchor, the frames keep one centre: a view sized for each would move it.
+    if (!m_options.fit && !m_options.alignToAnchor) {
         const int sw = roundEven(imageSize.width() * m_options.zoom);
         const int sh = roundEven(imageSize.height() * m_options.zoom);
         if (sw >= area.width() || sh >= area.height())
@@ -58,16 +59,34 @@ double ImageView::viewScale() const
     const int w = m_imageSize.width(), h = m_imageSize.height();
     if (w <= 0 || h <= 0)
         return 1;
+    if (m_options.alignToAnchor) {
+        // The image fits on the side of the anchor it reaches furthest.
+        const double reachX = std::max(std::abs(m_placement.x()), std::abs(m_placement.x() + w));
+        const double reachY = std::max(std::abs(m_placement.y()), std::abs(m_placement.y() + h));
+        return std::min({1.0, reachX > 0 ? width() / 2 / reachX : 1.0,
+                         reachY > 0 ? height() / 2 / reachY : 1.0});
+    }
     return std::min({1.0, double(width()) / w, double(height()) / h});
 }
+
+QPoint ImageView::originFor(const QPoint &placement, double scale) const
+{
+    if (!m_options.alignToAnchor)
+        return {0, 0};
+    return QPoint(width() / 2 + roundEven(placement.x() * scale),
+                  height() / 2 + roundEven(placement.y() * scale));
+}
+
+QPoint ImageView::imageOrigin() const { return originFor(m_placement, viewScale()); }
 
 QPoint ImageView::imagePixelAt(const QPoint &viewPosition) const
 {
     const double scale = viewScale();
     if (m_imageSize.isEmpty() || scale <= 0)
         return {-1, -1};
-    const int x = int(std::floor(viewPosition.x() / scale));
-    const int y = int(std::floor(viewPosition.y() / scale));
+    const QPoint origin = imageOrigin();
+    const int x = int(std::floor((viewPosition.x() - origin.x()) / scale));
+    const int y = int(std::floor((viewPosition.y() - origin.y()) / scale));
     if (x < 0 || y < 0 || x >= m_imageSize.width() || y >= m_imageSize.height())
         return {-1, -1};
     return {x, y};
@@ -107,6 +126,18 @@ void ImageView::drawImage(QPainter &canvas, TWIL &wil, int n)
     drawPicture(canvas);
 }
 
+void ImageView::fetchPrevious(TWIL &wil, int n)
+{
+    m_previous = QImage();
+    if (n < 0 || n >= wil.ImageCount())
+        return;
+    const QImage *bitmap = wil.GetBitmap(n);
+    if (bitmap && wil.lastDecodeOk()) {
+        m_previous = *bitmap;
+        m_previousPlacement = QPoint(wil.px, wil.py);
+    }
+}
+
 void ImageView::keepPicture(const QImage &picture, const QPoint &placement, bool unreadable)
 {
     m_picture = picture;
@@ -120,40 +151,60 @@ void ImageView::forgetPicture()
     m_picture = QImage();
     m_hasPicture = false;
     m_unreadable = false;
+    m_previous = QImage();
     update();
 }
 
 void ImageView::drawPicture(QPainter &canvas) const
 {
     const double scale = viewScale();
-    const QSize own = m_picture.size();
-    const QSize drawn(std::max(own.width() > 0 ? 1 : 0, roundEven(own.width() * scale)),
-                      std::max(own.height() > 0 ? 1 : 0, roundEven(own.height() * scale)));
-    if (m_options.checkerboard && !drawn.isEmpty())
-        drawCheckerboard(canvas, QRect(QPoint(0, 0), drawn));
-    if (!drawn.isEmpty()) {
+    const auto drawnSize = [scale](const QSize &own) {
+        return QSize(std::max(own.width() > 0 ? 1 : 0, roundEven(own.width() * scale)),
+                     std::max(own.height() > 0 ? 1 : 0, roundEven(own.height() * scale)));
+    };
+    const auto draw = [&](const QImage &picture, const QPoint &at) {
+        const QSize own = picture.size();
+        const QSize drawn = drawnSize(own);
+        if (drawn.isEmpty())
+            return;
         if (drawn == own) {
-            DrawTransparent(canvas, 0, 0, 0, m_picture);
-        } else {
-            // Scaled by the painter, without smoothing: nearest neighbour keeps pixels crisp,
-            // and only the part of a large zoomed image that is exposed gets drawn.
-            canvas.save();
-            canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            canvas.scale(double(drawn.width()) / own.width(), double(drawn.height()) / own.height());
-            DrawTransparent(canvas, 0, 0, 0, m_picture);
-            canvas.restore();
+            DrawTransparent(canvas, at.x(), at.y(), 0, picture);
+            return;
         }
+        // Scaled by the painter, without smoothing: nearest neighbour keeps pixels crisp,
+        // and only the part of a large zoomed image that is exposed gets drawn.
+        canvas.save();
+        canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        canvas.translate(at);
+        canvas.scale(double(drawn.width()) / own.width(), double(drawn.height()) / own.height());
+        DrawTransparent(canvas, 0, 0, 0, picture);
+        canvas.restore();
+    };
+
+    const QPoint origin = originFor(m_placement, scale);
+    const QSize drawn = drawnSize(m_picture.size());
+    if (m_options.checkerboard && !drawn.isEmpty())
+        drawCheckerboard(canvas, QRect(origin, drawn));
+    if (m_options.onionSkin && !m_previous.isNull()) {
+        canvas.save();
+        canvas.setOpacity(PreviousFrameOpacity);
+        draw(m_previous, originFor(m_previousPlacement, scale));
+        canvas.restore();
     }
+    draw(m_picture, origin);
     if (m_unreadable)
         unreadablemark::draw(canvas, QRect(0, 0, 48, 48), true);
     if (m_options.anchorCross) {
-        // The anchor lies at (-px, -py) from the image's top-left corner.
-        const QPointF anchor(-m_placement.x() * scale, -m_placement.y() * scale);
+        // The anchor lies at (-px, -py) from the image's top-left corner; standing on it, the
+        // image has it at the centre.
+        const QPoint a =
+            m_options.alignToAnchor
+                ? QPoint(width() / 2, height() / 2)
+                : QPointF(-m_placement.x() * scale, -m_placement.y() * scale).toPoint();
         constexpr int arm = 10;
         canvas.save();
         canvas.setPen(QPen(QColor(255, 0, 0), 1));
         canvas.setRenderHint(QPainter::Antialiasing, false);
-        const QPoint a = anchor.toPoint();
         canvas.drawLine(a.x() - arm, a.y(), a.x() + arm, a.y());
         canvas.drawLine(a.x(), a.y() - arm, a.x(), a.y() + arm);
         canvas.restore();

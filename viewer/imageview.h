@@ -1,8 +1,9 @@
 #pragma once
 // The view area: draws the shown image at the chosen zoom (or fitted to the view), black
-// transparent, over a checkerboard and with the anchor's cross where asked, and tells which
-// image pixel lies under a point. What is drawn and when it is decoded is the main window's
-// call: its painter runs on every paint and has the picture drawn.
+// transparent, over a checkerboard and with the anchor's cross where asked, at the view's corner
+// or standing on its anchor at the view's centre, with the previous frame faint behind it where
+// asked, and tells which image pixel lies under a point. What is drawn and when it is decoded is
+// the main window's call: its painter runs on every paint and has the picture drawn.
 
 #include <QImage>
 #include <QWidget>
@@ -22,6 +23,10 @@ public:
         bool fit = false;         // shrink the image to the view instead of zooming
         bool checkerboard = false; // under the image, so that its transparent pixels show
         bool anchorCross = false; // a cross at the image's anchor
+        // The anchor at the view's centre C, the image's corner at C + scale * placement, so
+        // that the frames of an animation stand where the game puts them.
+        bool alignToAnchor = false;
+        bool onionSkin = false; // the previous frame faint behind the image
     };
 
     // What the view shows of an image, for the information panel.
@@ -32,6 +37,9 @@ public:
         bool readable = true;  // false: the view shows the mark instead of the picture
         bool headerRead = true; // false: not even the record's header could be read
     };
+
+    // How strongly the onion skin's previous frame shows.
+    static constexpr double PreviousFrameOpacity = 0.3;
 
     explicit ImageView(QWidget *parent = nullptr);
     void setPainter(Painter painter) { m_painter = std::move(painter); }
@@ -51,6 +59,12 @@ public:
     Shown fetch(TWIL &wil, int n);
     // Draws image n of `wil`: the kept picture, else the one decoded now and then kept.
     void drawImage(QPainter &canvas, TWIL &wil, int n);
+    // Decodes image n of `wil` and keeps it as the previous frame, for the onion skin; n < 0,
+    // or a record that does not decode, leaves none. Fetch it before the image itself: the
+    // component describes the image it decoded last.
+    void fetchPrevious(TWIL &wil, int n);
+    // Where the view draws the top-left corner of the shown image.
+    QPoint imageOrigin() const;
 
     // The picture of the shown image is kept so that a repaint draws it again instead of
     // decoding it on every paint. Whoever changes the image, the library or its pixels forgets
@@ -71,6 +85,8 @@ private:
     void keepPicture(const QImage &picture, const QPoint &placement, bool unreadable = false);
     // The kept picture, as the options say.
     void drawPicture(QPainter &canvas) const;
+    // Where the corner of an image with `placement` goes, drawn at `scale`.
+    QPoint originFor(const QPoint &placement, double scale) const;
 
     Painter m_painter;
     Options m_options;
@@ -79,4 +95,6 @@ private:
     QPoint m_placement;
     bool m_hasPicture = false;
     bool m_unreadable = false;
+    QImage m_previous; // the onion skin's frame; null for none
+    QPoint m_previousPlacement;
 };

@@ -10,6 +10,7 @@
 #include "viewer/handlerguard.h"
 #include "viewer/imageview.h"
 #include "viewer/librarydrop.h"
+#include "viewer/playbackbar.h"
 #include "viewer/thumbnailgrid.h"
 #include "viewer/tinyimages.h"
 #include "viewer/viewertexts.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QTimer>
 
 using viewertexts::describeError;
@@ -48,6 +50,8 @@ TFormMain::TFormMain(Dialogs &dialogs, QWidget *parent) : QWidget(parent), m_dia
     connect(suiGroupBox2, &ViewOptionsBox::optionsChanged, this,
             [this] { PaintBox1->setOptions(suiGroupBox2->options()); });
     connect(suiGroupBox2, &ViewOptionsBox::optionClicked, this, &TFormMain::rb800Click);
+    m_autoPlay.setRate(playbackBar->frameRate->value());
+    connect(playbackBar->frameRate, &QSpinBox::valueChanged, &m_autoPlay, &AutoPlay::setRate);
     connect(checkboxXY, &QCheckBox::toggled, this, [this](bool on) {
         PaintBox1->setMouseTracking(on);
         LabelXY->clear();
@@ -97,6 +101,7 @@ TFormMain::TFormMain(Dialogs &dialogs, QWidget *parent) : QWidget(parent), m_dia
     shortcut(QKeySequence(Qt::Key_Home), &TFormMain::firstImageClick);
     shortcut(QKeySequence(Qt::Key_End), &TFormMain::lastImageClick);
     shortcut(QKeySequence::Open, &TFormMain::Button2Click);
+    shortcut(QKeySequence(Qt::Key_Space), &TFormMain::toggleAutoPlay);
 
     FormCreate();
 }
@@ -179,6 +184,9 @@ void TFormMain::FillInfo(int n)
     if (!Wil->isOpen())
         return;
     CurrentImage = n;
+    // The previous frame first: the component then describes the image itself.
+    PaintBox1->fetchPrevious(*Wil,
+                             suiGroupBox2->onionSkin->isChecked() ? skipTinyImages(n - 1, -1) : -1);
     const ImageView::Shown shown = PaintBox1->fetch(*Wil, n);
     // The view area fills the scroll area unless the image needs more room.
     PaintBox1->sizeForImage(shown.size, QSize(ScrollBox1->width() - 5, ScrollBox1->height() - 5));
@@ -218,6 +226,7 @@ void TFormMain::showLibraryAsItIs()
         return;
     }
     const int n = std::clamp(CurrentImage, 0, std::max(Wil->ImageCount() - 1, 0));
+    playbackBar->setImageCount(Wil->ImageCount(), false);
     DrawGrid1->setRowCount(Wil->ImageCount() / ThumbnailGrid::Columns + 1);
     DrawGrid1->refresh();
     FillInfo(n);
@@ -230,7 +239,9 @@ QList<QPushButton *> TFormMain::libraryChangingButtons() const
 
 void TFormMain::showNoLibrary()
 {
+    m_autoPlay.stop();
     CurrentImage = 0;
+    playbackBar->setImageCount(0, true);
     PaintBox1->forgetPicture();
     PaintBox1->update();
     suiGroupBox1->clear();
@@ -251,6 +262,7 @@ int TFormMain::skipTinyImages(int n, int step)
 void TFormMain::Button2Click()
 {
     guarded(QString(), [&] {
+        holdStill();
         showMessage(viewertexts::openNotice());
         const QString path = m_dialogs.openFile(this, viewertexts::openCaption(),
                                                 {viewertexts::libraryFilter(), viewertexts::allFilesFilter()});
@@ -275,6 +287,7 @@ bool TFormMain::openLibrary(const QString &path)
         return false;
     }
     CurrentImage = 0;
+    playbackBar->setImageCount(Wil->ImageCount(), true);
     DrawGrid1->setRowCount(Wil->ImageCount() / ThumbnailGrid::Columns + 1);
     DrawGrid1->refresh();
     FillInfo(0);
@@ -359,19 +372,55 @@ void TFormMain::BtnJumpClick()
     });
 }
 
+PlayRange TFormMain::playRange() const
+{
+    return {playbackBar->playFrom->value(), playbackBar->playTo->value(),
+            playbackBar->playLoop->isChecked()};
+}
+
 void TFormMain::BtnAutoPlayClick()
 {
     guarded(libraryFile(), [&] {
-        m_autoPlay.run([this] { return CurrentImage < Wil->ImageCount() - 1; },
-                       [this] {
-                           ++CurrentImage;
-                           CurrentImage = skipTinyImages(CurrentImage, +1);
-                           FillInfo(CurrentImage);
-                       });
+        // With nothing after the current image there is nothing to play, as at the last image.
+        if (!Wil->isOpen() || !playRange().hasNext(CurrentImage))
+            return;
+        m_autoPlay.start([this] { return showNextFrame(); });
     });
 }
 
+bool TFormMain::showNextFrame()
+{
+    bool more = false;
+    guarded(libraryFile(), [&] {
+        if (!Wil->isOpen())
+            return;
+        const int n =
+            playRange().next(CurrentImage, [this](int image) { return skipTinyImages(image, +1); });
+        if (n < 0)
+            return;
+        FillInfo(n);
+        // Over as soon as the last frame shows, not a frame's time later. No look past it with
+        // decoding: the component is to describe the image shown.
+        more = playRange().hasNext(n);
+    });
+    return more;
+}
+
 void TFormMain::btnstopClick() { m_autoPlay.stop(); }
+
+void TFormMain::holdStill()
+{
+    // A dialog works on the image shown when it opened; play would change it underneath.
+    m_autoPlay.stop();
+}
+
+void TFormMain::toggleAutoPlay()
+{
+    if (m_autoPlay.isPlaying())
+        btnstopClick();
+    else
+        BtnAutoPlayClick();
+}
 
 void TFormMain::rb800Click()
 {
@@ -393,6 +442,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
 void TFormMain::BtnOutClick()
 {
     guarded(libraryFile(), [&] {
+        holdStill();
         if (!Wil->isOpen())
             return;
         const QString path =
@@ -409,6 +459,7 @@ bool TFormMain::saveCurrentImage(const QString &path) { return m_imageActions.sa
 void TFormMain::btninputClick()
 {
     guarded(libraryFile(), [&] {
+        holdStill();
         const QString path = m_dialogs.openPicture(this, viewertexts::loadCaption());
         // The window repaints before the work starts.
         QCoreApplication::processEvents();
@@ -429,7 +480,10 @@ void TFormMain::btnyClick() { editPlacement(false); }
 
 void TFormMain::editPlacement(bool horizontal)
 {
-    guarded(libraryFile(), [&] { m_imageActions.editPlacement(horizontal); });
+    guarded(libraryFile(), [&] {
+        holdStill();
+        m_imageActions.editPlacement(horizontal);
+    });
 }
 
 // ---- editing windows ------------------------------------------------------------------------
@@ -437,6 +491,7 @@ void TFormMain::editPlacement(bool horizontal)
 void TFormMain::showWindow(const std::function<void()> &show, bool needsLibrary)
 {
     guarded(libraryFile(), [&] {
+        holdStill();
         if (needsLibrary && !Wil->isOpen())
             return;
         if (show)
@@ -460,6 +515,7 @@ void TFormMain::btnallOutClick() { showWindow(m_windows.showFormout, true); }
 void TFormMain::btnallinputClick()
 {
     guarded(libraryFile(), [&] {
+        holdStill();
         if (!Wil->isOpen() || !m_windows.showFormadd)
             return;
         m_windows.showFormadd(Wil->ImageCount() - 1);

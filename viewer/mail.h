@@ -8,6 +8,7 @@
 #include "viewer/autoplay.h"
 #include "viewer/currentimageactions.h"
 #include "viewer/imageinfopanel.h"
+#include "viewer/playrange.h"
 #include "viewer/unreadablemark.h"
 #include "viewer/viewoptionsbox.h"
 
@@ -17,6 +18,7 @@
 
 class Dialogs;
 class ImageView;
+class PlaybackBar;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -88,11 +90,16 @@ public:
     // The pixel of the current image under a point of the view area, or (-1, -1).
     QPoint imagePixelAt(const QPoint &viewPosition) const;
 
+    // The player behind AutoPlay and Stop (tests deliver its timer's timeouts).
+    AutoPlay &autoPlay() { return m_autoPlay; }
+    // The images autoplay runs through, as the view options now say.
+    PlayRange playRange() const;
+
     // Shared with the editing windows.
     TWIL *Wil = nullptr;
     int CurrentImage = 0;
-    // Set by Stop to end autoplay; the player below reads and clears it.
-    bool AutoPlayStop = false;
+    // True while autoplay is stopped: Stop sets it, a play clears it while it runs.
+    bool AutoPlayStop = true;
 
     // Controls, named as the window's form data names them.
     QLineEdit *EditFileName;
@@ -112,6 +119,7 @@ public:
     QRadioButton *Rb50, *rb100, *rb200, *rb400, *rb800, *rbauto;
     QCheckBox *checkboxTransparent, *CheckBoxjump, *checkboxXY, *CheckBoxzuobiao;
     QLabel *LabelXY; // the pixel under the mouse, while checkboxXY is checked
+    PlaybackBar *playbackBar; // autoplay's rate, range and loop, above the view
     QSplitter *Splitter1;
     QScrollArea *ScrollBox1;
     ImageView *PaintBox1;
@@ -142,6 +150,8 @@ public slots:
     void rb800Click();
     void firstImageClick();
     void lastImageClick();
+    // Space: starts autoplay, or stops it while it plays.
+    void toggleAutoPlay();
 
 public:
     void PaintBox1Paint(QPainter &canvas);
@@ -160,6 +170,10 @@ private:
     // while the skip option is on, never beyond the first or last image.
     int skipTinyImages(int n, int step);
     void showMouseInfo(const QPoint &viewPosition);
+    // Autoplay's step: shows the frame after the current one; false when the play is over.
+    bool showNextFrame();
+    // Stops autoplay before a dialog about the current image or the library opens.
+    void holdStill();
     // Runs a handler's work; an error it raises is shown in the error box, naming `file`.
     template <typename F> void guarded(const QString &file, F &&work);
     QString libraryFile() const;

@@ -53,6 +53,12 @@ inline QString transparentOption() { return QCoreApplication::translate("TFormMa
 inline QString skipTinyOption() { return QCoreApplication::translate("TFormMain", "跳过极小的图片"); }
 inline QString pixelOption() { return QCoreApplication::translate("TFormMain", "显示鼠标处的像素"); }
 inline QString anchorOption() { return QCoreApplication::translate("TFormMain", "显示坐标原点"); }
+inline QString alignOption() { return QCoreApplication::translate("TFormMain", "按坐标原点对齐"); }
+inline QString onionOption() { return QCoreApplication::translate("TFormMain", "淡显上一帧"); }
+inline QString frameRateLabel() { return QCoreApplication::translate("TFormMain", "每秒帧数："); }
+inline QString playFromLabel() { return QCoreApplication::translate("TFormMain", "从："); }
+inline QString playToLabel() { return QCoreApplication::translate("TFormMain", "到："); }
+inline QString loopOption() { return QCoreApplication::translate("TFormMain", "循环"); }
 
 // The view.
 inline QString unreadableImage() { return QStringLiteral("无法读取此图片"); }

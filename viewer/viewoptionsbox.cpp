@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -35,17 +36,31 @@ ViewOptionsBox::ViewOptionsBox(QWidget *parent) : QGroupBox(viewertexts::viewGro
     };
     checkboxTransparent = check("checkboxTransparent", viewertexts::transparentOption(), 2);
     CheckBoxjump = check("CheckBoxjump", viewertexts::skipTinyOption(), 3);
-    checkboxXY = check("checkboxXY", viewertexts::pixelOption(), 4);
-    CheckBoxzuobiao = check("CheckBoxzuobiao", viewertexts::anchorOption(), 5);
+    checkboxXY = new QCheckBox(viewertexts::pixelOption(), this);
+    checkboxXY->setObjectName(QStringLiteral("checkboxXY"));
+    grid->addWidget(checkboxXY, 4, 0, 1, 2);
+    // Beside its option, where a row of its own would cost the panel height it has not got.
     LabelXY = new QLabel(this);
     LabelXY->setObjectName(QStringLiteral("LabelXY"));
-    grid->addWidget(LabelXY, 6, 0, 1, 3);
+    grid->addWidget(LabelXY, 4, 2);
+    CheckBoxzuobiao = check("CheckBoxzuobiao", viewertexts::anchorOption(), 5);
+    // Side by side, for the same reason.
+    auto *animation = new QHBoxLayout;
+    alignToAnchor = new QCheckBox(viewertexts::alignOption(), this);
+    alignToAnchor->setObjectName(QStringLiteral("alignToAnchor"));
+    onionSkin = new QCheckBox(viewertexts::onionOption(), this);
+    onionSkin->setObjectName(QStringLiteral("onionSkin"));
+    animation->addWidget(alignToAnchor);
+    animation->addWidget(onionSkin);
+    animation->addStretch();
+    grid->addLayout(animation, 6, 0, 1, 3);
 
     for (QRadioButton *b : {Rb50, rb100, rb200, rb400, rb800, rbauto}) {
         connect(b, &QRadioButton::toggled, this, &ViewOptionsBox::optionsChanged);
         connect(b, &QRadioButton::clicked, this, &ViewOptionsBox::optionClicked);
     }
-    for (QCheckBox *b : {checkboxTransparent, CheckBoxjump, checkboxXY, CheckBoxzuobiao}) {
+    for (QCheckBox *b : {checkboxTransparent, CheckBoxjump, checkboxXY, CheckBoxzuobiao,
+                         alignToAnchor, onionSkin}) {
         connect(b, &QCheckBox::toggled, this, &ViewOptionsBox::optionsChanged);
         connect(b, &QCheckBox::clicked, this, &ViewOptionsBox::optionClicked);
     }
@@ -62,5 +77,7 @@ ImageView::Options ViewOptionsBox::options() const
     options.fit = rbauto->isChecked();
     options.checkerboard = checkboxTransparent->isChecked();
     options.anchorCross = CheckBoxzuobiao->isChecked();
+    options.alignToAnchor = alignToAnchor->isChecked();
+    options.onionSkin = onionSkin->isChecked();
     return options;
 }

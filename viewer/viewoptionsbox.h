@@ -1,6 +1,7 @@
 #pragma once
 // The view options of the main window: zoom or fit, the checkerboard under transparent pixels,
-// skipping images of at most one pixel, the pixel under the mouse and the anchor's cross.
+// skipping images of at most one pixel, the pixel under the mouse, the anchor's cross, frames
+// standing on their anchor and the previous frame faint behind.
 
 #include "viewer/imageview.h"
 
@@ -23,6 +24,7 @@ public:
     QRadioButton *Rb50, *rb100, *rb200, *rb400, *rb800, *rbauto;
     QCheckBox *checkboxTransparent, *CheckBoxjump, *checkboxXY, *CheckBoxzuobiao;
     QLabel *LabelXY; // the pixel under the mouse, while checkboxXY is checked
+    QCheckBox *alignToAnchor, *onionSkin;
 
 signals:
     // A drawing option changed, in code or by the user; emitted before `clicked`.

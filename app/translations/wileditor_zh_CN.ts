@@ -215,6 +215,36 @@
         <translation>显示坐标原点</translation>
     </message>
     <message>
+        <location filename="../../viewer/viewertexts.h" line="56"/>
+        <source>按坐标原点对齐</source>
+        <translation>按坐标原点对齐</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/viewertexts.h" line="57"/>
+        <source>淡显上一帧</source>
+        <translation>淡显上一帧</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/viewertexts.h" line="58"/>
+        <source>每秒帧数：</source>
+        <translation>每秒帧数：</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/viewertexts.h" line="59"/>
+        <source>从：</source>
+        <translation>从：</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/viewertexts.h" line="60"/>
+        <source>到：</source>
+        <translation>到：</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/viewertexts.h" line="61"/>
+        <source>循环</source>
+        <translation>循环</translation>
+    </message>
+    <message>
         <location filename="../../viewer/viewertexts.h" line="21"/>
         <source>打开数据文件</source>
         <translation>打开数据文件</translation>

@@ -1,4 +1,4 @@
-// The view area, the thumbnail grid and autoplay, read back as pixels, cells and labels.
+// The view area and the thumbnail grid, read back as pixels, cells and labels.
 #include "viewerharness.h"
 
 #include <QCheckBox>
@@ -74,10 +74,6 @@ private slots:
     void nothingDrawnWithoutLibrary();
     void undecodableIsMarked_data();
     void undecodableIsMarked();
-    void autoplay_data();
-    void autoplay();
-    void autoplayStop();
-    void autoplayFollowsOtherButtons();
 };
 
 void TestImageView::sizing_data()
@@ -536,70 +532,6 @@ void TestImageView::undecodableIsMarked()
     // A sound cell carries no mark.
     const QRect sound = cellRect(w, 0);
     QVERIFY(pixelOf(grid, sound.x() + 12, sound.y() + 12) != mark);
-}
-
-void TestImageView::autoplay_data()
-{
-    QTest::addColumn<int>("count");
-    QTest::addColumn<int>("from");
-    QTest::addColumn<QList<int>>("sequence");
-    QTest::newRow("3 images from the first") << 3 << 0 << QList<int>{1, 2};
-    QTest::newRow("at the last") << 3 << 2 << QList<int>{};
-    QTest::newRow("single image") << 1 << 0 << QList<int>{};
-}
-
-void TestImageView::autoplay()
-{
-    QFETCH(int, count);
-    QFETCH(int, from);
-    QFETCH(QList<int>, sequence);
-    Harness h;
-    QVERIFY(h.open(patternSprites(count)));
-    TFormMain &w = *h.window;
-    w.FillInfo(from);
-    w.btnstopClick(); // a Stop pressed while idle is forgotten
-    QList<int> shownImages;
-    connect(&w, &TFormMain::imageShown, this, [&](int n) { shownImages << n; });
-    QTest::mouseClick(w.BtnAutoPlay, Qt::LeftButton);
-    QCOMPARE(shownImages, sequence);
-    QCOMPARE(w.CurrentImage, count - 1);
-}
-
-void TestImageView::autoplayStop()
-{
-    Harness h;
-    QVERIFY(h.open(patternSprites(10)));
-    TFormMain &w = *h.window;
-    QList<int> shownImages;
-    connect(&w, &TFormMain::imageShown, this, [&](int n) {
-        shownImages << n;
-        if (n == 3) // pressed while image 3 is shown: reaches the loop as a pending event
-            QMetaObject::invokeMethod(w.btnstop, [&] { QTest::mouseClick(w.btnstop, Qt::LeftButton); },
-                                      Qt::QueuedConnection);
-    });
-    QTest::mouseClick(w.BtnAutoPlay, Qt::LeftButton);
-    QCOMPARE(shownImages, (QList<int>{1, 2, 3}));
-    QCOMPARE(w.CurrentImage, 3);
-    QCOMPARE(w.LabelIndex->text(), QStringLiteral("3/9"));
-}
-
-void TestImageView::autoplayFollowsOtherButtons()
-{
-    Harness h;
-    QVERIFY(h.open(patternSprites(5)));
-    TFormMain &w = *h.window;
-    QList<int> shownImages;
-    bool pressed = false;
-    connect(&w, &TFormMain::imageShown, this, [&](int n) {
-        shownImages << n;
-        if (n == 2 && !pressed) {
-            pressed = true;
-            QMetaObject::invokeMethod(w.btnup, [&] { QTest::mouseClick(w.btnup, Qt::LeftButton); },
-                                      Qt::QueuedConnection);
-        }
-    });
-    QTest::mouseClick(w.BtnAutoPlay, Qt::LeftButton);
-    QCOMPARE(shownImages, (QList<int>{1, 2, 1, 2, 3, 4}));
 }
 
 QTEST_MAIN(TestImageView)
