@@ -1,40 +1,26 @@
 #include "viewer/mail.h"
 
 #include "editing/dialogs.h"
-#include "editing/integertext.h"
-#include "library/extractrec.h"
 #include "library/libraryopen.h"
-#include "library/mywil.h"
 #include "viewer/buttonstates.h"
 #include "viewer/formmainlayout.h"
-#include "viewer/handlerguard.h"
-#include "viewer/imageview.h"
 #include "viewer/librarydrop.h"
+#include "viewer/mail_p.h"
 #include "viewer/playbackbar.h"
 #include "viewer/thumbnailgrid.h"
 #include "viewer/tinyimages.h"
-#include "viewer/viewertexts.h"
 
-#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QTimer>
 
 using viewertexts::describeError;
-
-template <typename F> void TFormMain::guarded(const QString &file, F &&work)
-{
-    runGuarded([this](const QString &text) { showErrMessage(text); }, file, std::forward<F>(work));
-}
 
 TFormMain::TFormMain(Dialogs &dialogs, QWidget *parent) : QWidget(parent), m_dialogs(dialogs)
 {
@@ -61,9 +47,10 @@ TFormMain::TFormMain(Dialogs &dialogs, QWidget *parent) : QWidget(parent), m_dia
         const qint64 n = qint64(row) * ThumbnailGrid::Columns + column;
         return Wil && Wil->isOpen() && n < Wil->ImageCount();
     });
-    DrawGrid1->setCellPainter([this](QPainter &p, int column, int row, const QRect &rect, bool selected) {
-        DrawGrid1DrawCell(p, column, row, rect, selected);
-    });
+    DrawGrid1->setCellPainter(
+        [this](QPainter &p, int column, int row, const QRect &rect, bool selected) {
+            DrawGrid1DrawCell(p, column, row, rect, selected);
+        });
     connect(DrawGrid1, &ThumbnailGrid::cellChosen, this, [this](int column, int row) {
         guarded(libraryFile(), [&] {
             const qint64 n = qint64(row) * ThumbnailGrid::Columns + column;
@@ -117,11 +104,15 @@ void TFormMain::FormCreate()
 {
     Wil = new TWIL(this);
     Wil->setNotifier([this](const QString &text) {
-        m_dialogs.message(this, QApplication::applicationDisplayName(), text, Dialogs::Icon::Warning);
+        m_dialogs.message(this, QApplication::applicationDisplayName(), text,
+                          Dialogs::Icon::Warning);
     });
 }
 
-QString TFormMain::libraryFile() const { return Wil ? Wil->FileName : QString(); }
+QString TFormMain::libraryFile() const
+{
+    return Wil ? Wil->FileName : QString();
+}
 
 // ---- messages -------------------------------------------------------------------------------
 
@@ -147,7 +138,10 @@ void TFormMain::DrawGrid1DrawCell(QPainter &canvas, int column, int row, const Q
 
 // ---- the view -------------------------------------------------------------------------------
 
-double TFormMain::viewScale() const { return PaintBox1->viewScale(); }
+double TFormMain::viewScale() const
+{
+    return PaintBox1->viewScale();
+}
 
 QPoint TFormMain::imagePixelAt(const QPoint &viewPosition) const
 {
@@ -161,7 +155,8 @@ void TFormMain::showMouseInfo(const QPoint &viewPosition)
         return;
     }
     const QPoint pixel = PaintBox1->imagePixelAt(viewPosition);
-    LabelXY->setText(pixel.x() < 0 ? QString() : QStringLiteral("%1, %2").arg(pixel.x()).arg(pixel.y()));
+    LabelXY->setText(pixel.x() < 0 ? QString()
+                                   : QStringLiteral("%1, %2").arg(pixel.x()).arg(pixel.y()));
 }
 
 void TFormMain::PaintBox1Paint(QPainter &canvas)
@@ -175,7 +170,10 @@ void TFormMain::PaintBox1Paint(QPainter &canvas)
     }
 }
 
-void TFormMain::FormPaint() { PaintBox1->update(); }
+void TFormMain::FormPaint()
+{
+    PaintBox1->update();
+}
 
 // ---- showing an image -----------------------------------------------------------------------
 
@@ -196,9 +194,9 @@ void TFormMain::FillInfo(int n)
     };
     LabelX->setText(placementText(shown.placement.x()));
     LabelY->setText(placementText(shown.placement.y()));
-    LabelSize->setText(shown.readable
-                           ? QStringLiteral("%1*%2").arg(shown.size.width()).arg(shown.size.height())
-                           : viewertexts::unknownValue());
+    LabelSize->setText(
+        shown.readable ? QStringLiteral("%1*%2").arg(shown.size.width()).arg(shown.size.height())
+                       : viewertexts::unknownValue());
     LabelIndex->setText(QStringLiteral("%1/%2").arg(n).arg(Wil->ImageCount() - 1));
     Labeltype->setText(viewertexts::dataFormat(Wil->FileType, Wil->OffSet, Labeltype->text()));
     PaintBox1->update();
@@ -264,8 +262,9 @@ void TFormMain::Button2Click()
     guarded(QString(), [&] {
         holdStill();
         showMessage(viewertexts::openNotice());
-        const QString path = m_dialogs.openFile(this, viewertexts::openCaption(),
-                                                {viewertexts::libraryFilter(), viewertexts::allFilesFilter()});
+        const QString path =
+            m_dialogs.openFile(this, viewertexts::openCaption(),
+                               {viewertexts::libraryFilter(), viewertexts::allFilesFilter()});
         if (path.isEmpty())
             return;
         guarded(path, [&] { openLibrary(path); });
@@ -314,229 +313,4 @@ void TFormMain::dropEvent(QDropEvent *event)
             openLibrary(path);
         });
     });
-}
-
-// ---- navigation -----------------------------------------------------------------------------
-
-void TFormMain::btnupClick()
-{
-    guarded(libraryFile(), [&] {
-        if (!Wil->isOpen())
-            return;
-        const int n = std::max(0, CurrentImage - 1);
-        FillInfo(skipTinyImages(n, -1));
-    });
-}
-
-void TFormMain::btndownClick()
-{
-    guarded(libraryFile(), [&] {
-        if (!Wil->isOpen())
-            return;
-        const int last = std::max(0, Wil->ImageCount() - 1);
-        const int n = std::min(last, CurrentImage + 1);
-        FillInfo(skipTinyImages(n, +1));
-    });
-}
-
-void TFormMain::firstImageClick()
-{
-    guarded(libraryFile(), [&] {
-        if (Wil->isOpen() && Wil->ImageCount() > 0)
-            FillInfo(skipTinyImages(0, +1));
-    });
-}
-
-void TFormMain::lastImageClick()
-{
-    guarded(libraryFile(), [&] {
-        if (Wil->isOpen() && Wil->ImageCount() > 0)
-            FillInfo(skipTinyImages(Wil->ImageCount() - 1, -1));
-    });
-}
-
-void TFormMain::BtnJumpClick()
-{
-    guarded(libraryFile(), [&] {
-        if (!Wil->isOpen())
-            return;
-        const auto answer = m_dialogs.inputText(this, viewertexts::jumpCaption(),
-                                                viewertexts::jumpPrompt(), m_jumpText);
-        if (!answer)
-            return;
-        m_jumpText = *answer;
-        // A text that does not read fully is worth the digits read before the misfit.
-        const qint32 v = readInteger(*answer).value;
-        if (v >= 0 && v < Wil->ImageCount())
-            FillInfo(v);
-    });
-}
-
-PlayRange TFormMain::playRange() const
-{
-    return {playbackBar->playFrom->value(), playbackBar->playTo->value(),
-            playbackBar->playLoop->isChecked()};
-}
-
-void TFormMain::BtnAutoPlayClick()
-{
-    guarded(libraryFile(), [&] {
-        // With nothing after the current image there is nothing to play, as at the last image.
-        if (!Wil->isOpen() || !playRange().hasNext(CurrentImage))
-            return;
-        m_autoPlay.start([this] { return showNextFrame(); });
-    });
-}
-
-bool TFormMain::showNextFrame()
-{
-    bool more = false;
-    guarded(libraryFile(), [&] {
-        if (!Wil->isOpen())
-            return;
-        const int n =
-            playRange().next(CurrentImage, [this](int image) { return skipTinyImages(image, +1); });
-        if (n < 0)
-            return;
-        FillInfo(n);
-        // Over as soon as the last frame shows, not a frame's time later. No look past it with
-        // decoding: the component is to describe the image shown.
-        more = playRange().hasNext(n);
-    });
-    return more;
-}
-
-void TFormMain::btnstopClick() { m_autoPlay.stop(); }
-
-void TFormMain::holdStill()
-{
-    // A dialog works on the image shown when it opened; play would change it underneath.
-    m_autoPlay.stop();
-}
-
-void TFormMain::toggleAutoPlay()
-{
-    if (m_autoPlay.isPlaying())
-        btnstopClick();
-    else
-        BtnAutoPlayClick();
-}
-
-void TFormMain::rb800Click()
-{
-    guarded(libraryFile(), [&] {
-        if (!checkboxXY->isChecked())
-            LabelXY->clear();
-        FillInfo(CurrentImage);
-    });
-}
-
-void TFormMain::closeEvent(QCloseEvent *event)
-{
-    m_autoPlay.stop(); // a running autoplay must not outlive the window
-    QWidget::closeEvent(event);
-}
-
-// ---- save and load --------------------------------------------------------------------------
-
-void TFormMain::BtnOutClick()
-{
-    guarded(libraryFile(), [&] {
-        holdStill();
-        if (!Wil->isOpen())
-            return;
-        const QString path =
-            m_dialogs.saveFile(this, viewertexts::saveCaption(), QString::asprintf("%.6d.bmp", CurrentImage),
-                               {viewertexts::bitmapFilter()}, QStringLiteral("bmp"));
-        if (path.isEmpty())
-            return;
-        guarded(path, [&] { saveCurrentImage(path); });
-    });
-}
-
-bool TFormMain::saveCurrentImage(const QString &path) { return m_imageActions.save(path); }
-
-void TFormMain::btninputClick()
-{
-    guarded(libraryFile(), [&] {
-        holdStill();
-        const QString path = m_dialogs.openPicture(this, viewertexts::loadCaption());
-        // The window repaints before the work starts.
-        QCoreApplication::processEvents();
-        if (path.isEmpty()) {
-            showMessage(viewertexts::loadFailed());
-            return;
-        }
-        guarded(path, [&] { loadIntoCurrentImage(path); });
-    });
-}
-
-bool TFormMain::loadIntoCurrentImage(const QString &path) { return m_imageActions.load(path); }
-
-// ---- placement ------------------------------------------------------------------------------
-
-void TFormMain::btnxClick() { editPlacement(true); }
-void TFormMain::btnyClick() { editPlacement(false); }
-
-void TFormMain::editPlacement(bool horizontal)
-{
-    guarded(libraryFile(), [&] {
-        holdStill();
-        m_imageActions.editPlacement(horizontal);
-    });
-}
-
-// ---- editing windows ------------------------------------------------------------------------
-
-void TFormMain::showWindow(const std::function<void()> &show, bool needsLibrary)
-{
-    guarded(libraryFile(), [&] {
-        holdStill();
-        if (needsLibrary && !Wil->isOpen())
-            return;
-        if (show)
-            show();
-        // The window may have changed the library.
-        showLibraryAsItIs();
-        takeBackKeyboard();
-    });
-}
-
-void TFormMain::takeBackKeyboard()
-{
-    // The editing window had the keyboard; without this the keys do nothing until a click.
-    raise();
-    activateWindow();
-    setFocus(Qt::ActiveWindowFocusReason);
-}
-
-void TFormMain::btnallOutClick() { showWindow(m_windows.showFormout, true); }
-
-void TFormMain::btnallinputClick()
-{
-    guarded(libraryFile(), [&] {
-        holdStill();
-        if (!Wil->isOpen() || !m_windows.showFormadd)
-            return;
-        m_windows.showFormadd(Wil->ImageCount() - 1);
-        showLibraryAsItIs();
-        takeBackKeyboard();
-    });
-}
-
-void TFormMain::btnAddClick() { showWindow(m_windows.showFormaddone, true); }
-void TFormMain::btnCreateClick() { showWindow(m_windows.showFormnew, false); }
-void TFormMain::btndeleteClick() { showWindow(m_windows.showFormdel, false); }
-
-// ---- resources ------------------------------------------------------------------------------
-
-bool TFormMain::Extractrec(const QString &type, const QString &name, const QString &target,
-                           QString *error)
-{
-    QString reason;
-    if (::Extractrec(type, name, target, &reason))
-        return true;
-    if (error)
-        *error = describeError(target, reason);
-    return false;
 }
