@@ -7,8 +7,22 @@
 #include <QString>
 #include <QStringList>
 
-// Texts several windows share.
+// Texts several windows share, the main window among them.
 namespace editmsg {
+// The captions of the information box and of the error box.
+inline QString messageCaption()
+{
+    return QStringLiteral("消息！");
+}
+inline QString errorCaption()
+{
+    return QStringLiteral("错误！");
+}
+// A picture file that cannot be read, where a preview or the view would show it.
+inline QString unreadablePicture()
+{
+    return QStringLiteral("无法读取此图片");
+}
 inline QString badNumber()
 {
     return QStringLiteral("请输入正确的编号");

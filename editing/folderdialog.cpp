@@ -1,5 +1,7 @@
 #include "editing/folderdialog.h"
 
+#include "editing/editmessages.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -17,7 +19,7 @@ FolderDialog::FolderDialog(QWidget *parent, const QString &caption, const QStrin
                    tr("文件夹“%1”不存在。要建立它吗？").arg(QDir::toNativeSeparators(folder))) ==
                QMessageBox::Yes;
     };
-    m_complain = [this](const QString &text) { QMessageBox::warning(this, tr("错误！"), text); };
+    m_complain = [this](const QString &text) { QMessageBox::warning(this, editmsg::errorCaption(), text); };
 }
 
 QString FolderDialog::chosenFolder() const

@@ -1,5 +1,6 @@
 #include "editing/picturepicker.h"
 
+#include "editing/editmessages.h"
 #include "editing/pictureloader.h"
 
 #include <QFileInfo>
@@ -61,7 +62,7 @@ void PicturePicker::showPreview(const QString &path)
         m_previewText->setText(tr("空图片（0 字节）"));
         break;
     case LoadedPicture::Unreadable:
-        m_previewText->setText(tr("无法读取此图片"));
+        m_previewText->setText(editmsg::unreadablePicture());
         break;
     }
 }

@@ -2,6 +2,8 @@
 // What the main window says and shows in words, in one place. The texts marked for translation
 // keep the window's class as their context, so the translation file still finds them.
 
+#include "editing/editmessages.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QString>
@@ -10,8 +12,8 @@ namespace viewertexts {
 
 // Window, boxes and dialogs.
 inline QString windowCaption() { return QStringLiteral("VARNEL WIL EDITOR - NEW KOREAN TYPE"); }
-inline QString messageCaption() { return QStringLiteral("消息！"); }
-inline QString errorCaption() { return QStringLiteral("错误！"); }
+inline QString messageCaption() { return editmsg::messageCaption(); }
+inline QString errorCaption() { return editmsg::errorCaption(); }
 inline QString jumpCaption() { return QStringLiteral("跳转"); }
 inline QString jumpPrompt() { return QStringLiteral("请输入图片索引号    "); }
 inline QString placementXCaption() { return QStringLiteral("更改图片横坐标"); }
@@ -28,7 +30,7 @@ inline QString loadCaption() { return QCoreApplication::translate("TFormMain", "
 // Messages.
 inline QString openNotice() { return QStringLiteral("Only new type korean library format can be opened."); }
 inline QString brokenLibrary() { return QStringLiteral("WIl文件已经被破坏或不是wil文件！"); }
-inline QString badNumber() { return QStringLiteral("请输入正确的格式"); }
+inline QString badNumber() { return editmsg::badFormat(); }
 inline QString saveDone() { return QStringLiteral("导出图片成功！"); }
 inline QString loadDone() { return QStringLiteral("导入图片成功！"); }
 inline QString loadFailed() { return QStringLiteral("导入图片失败！"); }
@@ -61,7 +63,7 @@ inline QString playToLabel() { return QCoreApplication::translate("TFormMain", "
 inline QString loopOption() { return QCoreApplication::translate("TFormMain", "循环"); }
 
 // The view.
-inline QString unreadableImage() { return QStringLiteral("无法读取此图片"); }
+inline QString unreadableImage() { return editmsg::unreadablePicture(); }
 
 // An error's reason with the file it concerns in front, unless the reason names it already.
 inline QString describeError(const QString &file, const QString &reason)

@@ -111,22 +111,17 @@
 <context>
     <name>FolderDialog</name>
     <message>
-        <location filename="../../editing/folderdialog.cpp" line="16"/>
+        <location filename="../../editing/folderdialog.cpp" line="18"/>
         <source>新建文件夹</source>
         <translation>新建文件夹</translation>
     </message>
     <message>
-        <location filename="../../editing/folderdialog.cpp" line="17"/>
+        <location filename="../../editing/folderdialog.cpp" line="19"/>
         <source>文件夹“%1”不存在。要建立它吗？</source>
         <translation>文件夹“%1”不存在。要建立它吗？</translation>
     </message>
     <message>
-        <location filename="../../editing/folderdialog.cpp" line="20"/>
-        <source>错误！</source>
-        <translation>错误！</translation>
-    </message>
-    <message>
-        <location filename="../../editing/folderdialog.cpp" line="37"/>
+        <location filename="../../editing/folderdialog.cpp" line="39"/>
         <source>无法建立文件夹“%1”。</source>
         <translation>无法建立文件夹“%1”。</translation>
     </message>
@@ -142,140 +137,135 @@
 <context>
     <name>PicturePicker</name>
     <message>
-        <location filename="../../editing/picturepicker.cpp" line="19"/>
+        <location filename="../../editing/picturepicker.cpp" line="20"/>
         <source>图片 (%1)</source>
         <translation>图片 (%1)</translation>
     </message>
     <message>
-        <location filename="../../editing/picturepicker.cpp" line="19"/>
+        <location filename="../../editing/picturepicker.cpp" line="20"/>
         <source>所有文件 (*)</source>
         <translation>所有文件 (*)</translation>
     </message>
     <message>
-        <location filename="../../editing/picturepicker.cpp" line="61"/>
+        <location filename="../../editing/picturepicker.cpp" line="62"/>
         <source>空图片（0 字节）</source>
         <translation>空图片（0 字节）</translation>
-    </message>
-    <message>
-        <location filename="../../editing/picturepicker.cpp" line="64"/>
-        <source>无法读取此图片</source>
-        <translation>无法读取此图片</translation>
     </message>
 </context>
 <context>
     <name>TFormMain</name>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="35"/>
+        <location filename="../../viewer/viewertexts.h" line="37"/>
         <source>内存不足</source>
         <translation>内存不足</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="36"/>
+        <location filename="../../viewer/viewertexts.h" line="38"/>
         <source>意外的错误</source>
         <translation>意外的错误</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="42"/>
+        <location filename="../../viewer/viewertexts.h" line="44"/>
         <source>用“...”按钮打开数据文件</source>
         <translation>用“...”按钮打开数据文件</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="43"/>
+        <location filename="../../viewer/viewertexts.h" line="45"/>
         <source>图片信息</source>
         <translation>图片信息</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="50"/>
+        <location filename="../../viewer/viewertexts.h" line="52"/>
         <source>显示</source>
         <translation>显示</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="51"/>
+        <location filename="../../viewer/viewertexts.h" line="53"/>
         <source>适应窗口</source>
         <translation>适应窗口</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="52"/>
+        <location filename="../../viewer/viewertexts.h" line="54"/>
         <source>显示透明色</source>
         <translation>显示透明色</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="53"/>
+        <location filename="../../viewer/viewertexts.h" line="55"/>
         <source>跳过极小的图片</source>
         <translation>跳过极小的图片</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="54"/>
+        <location filename="../../viewer/viewertexts.h" line="56"/>
         <source>显示鼠标处的像素</source>
         <translation>显示鼠标处的像素</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="55"/>
+        <location filename="../../viewer/viewertexts.h" line="57"/>
         <source>显示坐标原点</source>
         <translation>显示坐标原点</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="56"/>
+        <location filename="../../viewer/viewertexts.h" line="58"/>
         <source>按坐标原点对齐</source>
         <translation>按坐标原点对齐</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="57"/>
+        <location filename="../../viewer/viewertexts.h" line="59"/>
         <source>淡显上一帧</source>
         <translation>淡显上一帧</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="58"/>
+        <location filename="../../viewer/viewertexts.h" line="60"/>
         <source>每秒帧数：</source>
         <translation>每秒帧数：</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="59"/>
+        <location filename="../../viewer/viewertexts.h" line="61"/>
         <source>从：</source>
         <translation>从：</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="60"/>
+        <location filename="../../viewer/viewertexts.h" line="62"/>
         <source>到：</source>
         <translation>到：</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="61"/>
+        <location filename="../../viewer/viewertexts.h" line="63"/>
         <source>循环</source>
         <translation>循环</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="21"/>
+        <location filename="../../viewer/viewertexts.h" line="23"/>
         <source>打开数据文件</source>
         <translation>打开数据文件</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="22"/>
+        <location filename="../../viewer/viewertexts.h" line="24"/>
         <source>数据文件 (*.wil)</source>
         <translation>数据文件 (*.wil)</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="23"/>
+        <location filename="../../viewer/viewertexts.h" line="25"/>
         <source>所有文件 (*)</source>
         <translation>所有文件 (*)</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="24"/>
+        <location filename="../../viewer/viewertexts.h" line="26"/>
         <source>保存图片</source>
         <translation>保存图片</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="37"/>
+        <location filename="../../viewer/viewertexts.h" line="39"/>
         <source>这是当前打开的数据文件本身</source>
         <translation>这是当前打开的数据文件本身</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="38"/>
+        <location filename="../../viewer/viewertexts.h" line="40"/>
         <source>图片 %1 无法解码</source>
         <translation>图片 %1 无法解码</translation>
     </message>
     <message>
-        <location filename="../../viewer/viewertexts.h" line="26"/>
+        <location filename="../../viewer/viewertexts.h" line="28"/>
         <source>载入图片</source>
         <translation>载入图片</translation>
     </message>
