@@ -7,6 +7,7 @@
 #include "library/mywil.h"
 #include "viewer/buttonstates.h"
 #include "viewer/formmainlayout.h"
+#include "viewer/gridcontextmenu.h"
 #include "viewer/handlerguard.h"
 #include "viewer/imageview.h"
 #include "viewer/librarydrop.h"
@@ -53,6 +54,7 @@ TFormMain::TFormMain(Dialogs &dialogs, QWidget *parent) : QWidget(parent), m_dia
         LabelXY->clear();
     });
 
+    new GridContextMenu(DrawGrid1, *this);
     DrawGrid1->setCellFilter([this](int column, int row) {
         const qint64 n = qint64(row) * ThumbnailGrid::Columns + column;
         return Wil && Wil->isOpen() && n < Wil->ImageCount();
