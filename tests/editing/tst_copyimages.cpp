@@ -22,12 +22,13 @@ QString build(const QString &folder, const QString &name, bool secondPlacement,
     return b.write(folder, name);
 }
 
-void open(TWIL &wil, const QString &path, bool secondPlacement)
+// The layout is the caller's word, not read from the files.
+void open(TWIL &wil, const QString &path, bool secondPlacement, int fileType = 1)
 {
     wil.FileName = path;
     wil.Open();
-    if (secondPlacement) { // the layout is the caller's word, not read from the files
-        wil.FileType = 1;
+    if (secondPlacement) {
+        wil.FileType = fileType;
         wil.LoadIndex(wil.IndexFileName);
     }
 }
@@ -56,6 +57,7 @@ class CopyImagesTest : public QObject
   private slots:
     void betweenLayouts_data();
     void betweenLayouts();
+    void fromRunLengthLibrary();
 };
 
 void CopyImagesTest::betweenLayouts_data()
@@ -86,15 +88,37 @@ void CopyImagesTest::betweenLayouts()
     open(destination, dst, destinationSecond);
     QCOMPARE(destination.OffSet > 0, destinationSecond);
     QString error;
-    QVERIFY2(copyimages::copyImages(source, {2, 0, 1}, destination, 0, &error),
-             qPrintable(error));
+    QVERIFY2(copyimages::copyImages(source, {2, 0, 1}, destination, 0, &error), qPrintable(error));
 
     // The 8-bit record in the destination's layout, the other kinds byte for byte.
-    QCOMPARE(recordsOf(dst, destinationSecond),
-             (QList<QByteArray>{packed,
-                                uncompressed8Record(4, 2, -7, 9, indices, destinationSecond),
-                                plain16, own}));
+    QCOMPARE(
+        recordsOf(dst, destinationSecond),
+        (QList<QByteArray>{packed, uncompressed8Record(4, 2, -7, 9, indices, destinationSecond),
+                           plain16, own}));
     QCOMPARE(destination.ImageCount(), 4);
+}
+
+// Run-length records belong to their own kind of library: their images arrive as 16-bit
+// records, which keep every RGB565 pixel, and an empty image as the empty record.
+void CopyImagesTest::fromRunLengthLibrary()
+{
+    QTemporaryDir dir;
+    const QImage picture = patternImage(5, 4);
+    LibraryBuilder b;
+    b.setFileType2();
+    b.add(runLengthRecord(5, 4, 1, -2, runLengthRows(picture)));
+    b.addEntry(0);
+    const QString src = b.write(dir.path(), QStringLiteral("src"));
+    const QString dst = build(dir.path(), "dst", false, {});
+
+    TWIL source, destination;
+    open(source, src, true, 2);
+    open(destination, dst, false);
+    QCOMPARE(source.ImageCount(), 2);
+    QString error;
+    QVERIFY2(copyimages::copyImages(source, {0, 1}, destination, 0, &error), qPrintable(error));
+    QCOMPARE(recordsOf(dst, false),
+             (QList<QByteArray>{uncompressed16Record(picture, 1, -2), emptyRecord()}));
 }
 
 QTEST_GUILESS_MAIN(CopyImagesTest)
