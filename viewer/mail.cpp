@@ -4,6 +4,7 @@
 #include "library/libraryopen.h"
 #include "viewer/buttonstates.h"
 #include "viewer/formmainlayout.h"
+#include "viewer/gridcontextmenu.h"
 #include "viewer/librarydrop.h"
 #include "viewer/mail_p.h"
 #include "viewer/playbackbar.h"
@@ -43,6 +44,7 @@ TFormMain::TFormMain(Dialogs &dialogs, QWidget *parent) : QWidget(parent), m_dia
         LabelXY->clear();
     });
 
+    new GridContextMenu(DrawGrid1, *this);
     DrawGrid1->setCellFilter([this](int column, int row) {
         const qint64 n = qint64(row) * ThumbnailGrid::Columns + column;
         return Wil && Wil->isOpen() && n < Wil->ImageCount();

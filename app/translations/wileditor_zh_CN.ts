@@ -127,6 +127,54 @@
     </message>
 </context>
 <context>
+    <name>GridContextMenu</name>
+    <message>
+        <location filename="../../viewer/gridcontextmenu.cpp" line="26"/>
+        <location filename="../../viewer/gridcontextmenu.cpp" line="78"/>
+        <location filename="../../viewer/gridcontextmenu.cpp" line="83"/>
+        <source>Copy to library…</source>
+        <translation>复制到数据文件…</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/gridcontextmenu.cpp" line="27"/>
+        <location filename="../../viewer/gridcontextmenu.cpp" line="120"/>
+        <source>Export selection…</source>
+        <translation>导出所选图片…</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/gridcontextmenu.cpp" line="29"/>
+        <source>Delete selection</source>
+        <translation>删除所选图片</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/gridcontextmenu.cpp" line="30"/>
+        <source>Blank selection</source>
+        <translation>清空所选图片</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/gridcontextmenu.cpp" line="84"/>
+        <source>Insert as image number (empty: behind the last image):</source>
+        <translation>插入为第几号图片（留空：添加到最后）：</translation>
+    </message>
+    <message>
+        <location filename="../../viewer/gridcontextmenu.cpp" line="102"/>
+        <source>%1 is read-only</source>
+        <translation>%1 是只读的</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../../viewer/gridcontextmenu.cpp" line="111"/>
+        <source>%n image(s) copied</source>
+        <translation>
+            <numerusform>已复制 %n 张图片</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../../viewer/gridcontextmenu.cpp" line="112"/>
+        <source>Nothing was copied</source>
+        <translation>没有复制任何图片</translation>
+    </message>
+</context>
+<context>
     <name>LibraryEdit</name>
     <message>
         <location filename="../../library/libraryedit.cpp" line="48"/>
@@ -775,6 +823,34 @@
         <location filename="../../editing/addpic.cpp" line="451"/>
         <source> (the old placements could not all be put back: the next Open does)</source>
         <translation>（原坐标未能全部恢复：下次打开时会恢复）</translation>
+    </message>
+</context>
+<context>
+    <name>copyimages</name>
+    <message>
+        <location filename="../../editing/copyimages.cpp" line="103"/>
+        <source>both libraries must be open</source>
+        <translation>两个数据文件都必须已打开</translation>
+    </message>
+    <message>
+        <location filename="../../editing/copyimages.cpp" line="105"/>
+        <source>%1 is the destination itself: images are copied between two libraries</source>
+        <translation>%1 就是目标文件本身：图片只能在两个数据文件之间复制</translation>
+    </message>
+    <message>
+        <location filename="../../editing/copyimages.cpp" line="112"/>
+        <source>image %1 is not in %2</source>
+        <translation>%2 中没有图片 %1</translation>
+    </message>
+    <message>
+        <location filename="../../editing/copyimages.cpp" line="134"/>
+        <source>image %1 of %2 cannot be read: nothing was copied</source>
+        <translation>%2 的图片 %1 无法读取：没有复制任何图片</translation>
+    </message>
+    <message>
+        <location filename="../../editing/copyimages.cpp" line="173"/>
+        <source>there is no image %1 to insert at</source>
+        <translation>没有可插入的位置 %1</translation>
     </message>
 </context>
 <context>
