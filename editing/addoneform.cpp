@@ -10,6 +10,7 @@
 #include "library/libraryedit.h"
 #include "library/mywil.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFormLayout>
@@ -50,6 +51,10 @@ TFormaddone::TFormaddone(EditorHost &host, QWidget *parent) : BusyDialog(parent)
     xyLayout->addRow(QStringLiteral("X:"), editx);
     xyLayout->addRow(QStringLiteral("Y:"), EDITy);
 
+    compressNewImages = named(new QCheckBox(tr("压缩新图片"), this), "compressNewImages");
+
+    compressNewImages->setToolTip(tr("保留图片的16位颜色，数据文件更小"));
+
     Image1 = named(new QLabel(this), "Image1");
     Image1->hide();
     suiButton2 = named(new QPushButton(tr("确定"), this), "suiButton2");
@@ -68,6 +73,7 @@ TFormaddone::TFormaddone(EditorHost &host, QWidget *parent) : BusyDialog(parent)
     layout->addLayout(pictureRow);
     layout->addWidget(suiGroupBox3);
     layout->addWidget(suiGroupBox1);
+    layout->addWidget(compressNewImages);
     layout->addWidget(Image1);
     layout->addLayout(buttons);
 
@@ -105,11 +111,13 @@ void TFormaddone::suiButton2Click()
     setBusy(true);
     TWIL &wil = m_host.wil();
     m_error.clear();
+    const bool compress = compressNewImages->isChecked();
     const bool ok = LibraryEdit::run(
         wil,
         [&](QString *error) {
-            return Rabtnadd->isChecked() ? appendOnePicture(wil, picture.image, px, py, error)
-                                         : InSert(picture.image, px, py, m_host.currentImage());
+            return Rabtnadd->isChecked()
+                       ? appendOnePicture(wil, picture.image, px, py, error, compress)
+                       : InSert(picture.image, px, py, m_host.currentImage(), compress);
         },
         &m_error);
     setBusy(false);
@@ -117,10 +125,11 @@ void TFormaddone::suiButton2Click()
     accept();
 }
 
-bool TFormaddone::InSert(const QImage &picture, qint16 px, qint16 py, int s)
+bool TFormaddone::InSert(const QImage &picture, qint16 px, qint16 py, int s, bool compress)
 {
-    return insertOnePicture(m_host.wil(), picture, px, py, s, &m_error,
-                            [](int, int) { QCoreApplication::processEvents(); });
+    return insertOnePicture(
+        m_host.wil(), picture, px, py, s, &m_error,
+        [](int, int) { QCoreApplication::processEvents(); }, compress);
 }
 
 void TFormaddone::suiButton3Click()
@@ -130,5 +139,5 @@ void TFormaddone::suiButton3Click()
 
 QList<QWidget *> TFormaddone::busyControls() const
 {
-    return {suiButton1, suiGroupBox3, suiGroupBox1, suiButton2, suiButton3};
+    return {suiButton1, suiGroupBox3, suiGroupBox1, compressNewImages, suiButton2, suiButton3};
 }

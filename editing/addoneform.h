@@ -6,6 +6,7 @@
 #include "editing/busydialog.h"
 
 class EditorHost;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -27,12 +28,14 @@ class TFormaddone : public BusyDialog
     QGroupBox *suiGroupBox1;
     QLineEdit *editx;
     QLineEdit *EDITy;
-    QLabel *Image1;          // hidden: holds the loaded picture
-    QPushButton *suiButton2; // run
-    QPushButton *suiButton3; // close
+    QCheckBox *compressNewImages; // a compressed record, not palette indices or 16-bit pixels
+    QLabel *Image1;               // hidden: holds the loaded picture
+    QPushButton *suiButton2;      // run
+    QPushButton *suiButton3;      // close
 
-    // Inserts `picture` (null: a picture without pixels) as image s of the host's library.
-    bool InSert(const QImage &picture, qint16 px, qint16 py, int s);
+    // Inserts `picture` (null: a picture without pixels) as image s of the host's library; a
+    // compressed record when `compress`.
+    bool InSert(const QImage &picture, qint16 px, qint16 py, int s, bool compress = false);
 
   public slots:
     void suiButton1Click();

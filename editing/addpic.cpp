@@ -11,7 +11,9 @@
 #include "library/mywil.h"
 #include "library/rangetexts.h"
 #include "library/recordappend.h"
+#include "library/recordencoder.h"
 #include "library/recordsplice.h"
+#include "library/wilformat.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,10 +71,10 @@ bool beginFolderEdit(TWIL &wil, LibraryEdit &edit, const outpic::PictureFolder &
 bool reopen(TWIL &wil, QString *error)
 {
     if (QString thrown; !reopenLibraryFile(wil, &thrown)) {
-        return failWith(error, !thrown.isEmpty()
-                            ? thrown
-                            : QCoreApplication::translate("addpic", "%1: cannot be opened again")
-                                  .arg(native(wil.FileName)));
+        return failWith(error, !thrown.isEmpty() ? thrown
+                                                 : QCoreApplication::translate(
+                                                       "addpic", "%1: cannot be opened again")
+                                                       .arg(native(wil.FileName)));
     }
     return true;
 }
@@ -95,7 +97,7 @@ InputRefusal checkRange(const TWIL &wil, const Request &request, const QString &
 
 bool pictureRecord(const PaletteImage &palette, const QString &picturePath,
                    const QString &placementPath, const PlacementRule &placement,
-                   bool secondPlacement, QByteArray &record, QString *error)
+                   bool secondPlacement, QByteArray &record, QString *error, bool compress)
 {
     FixedPlacement where = placement.fixed;
     if (placement.fromFiles) {
@@ -115,15 +117,24 @@ bool pictureRecord(const PaletteImage &palette, const QString &picturePath,
     QImage image;
     if (!loadedOrMissing(picturePath, image, error))
         return false;
-    if (!image.isNull() && !PaletteImage::fitsRecord(image.size())) {
-        return failWith(error, QCoreApplication::translate(
+    const bool fits =
+        compress ? recordencoder::fitsCompressed16(image) : PaletteImage::fitsRecord(image.size());
+    if (!image.isNull() && !fits) {
+        return failWith(error,
+                        QCoreApplication::translate(
                             "addpic", "%1: a picture of %2 x %3 pixels does not fit a record")
                             .arg(native(picturePath))
                             .arg(image.width())
                             .arg(image.height()));
     }
-    record = palette.recordOf(image, where.px, where.py, secondPlacement);
-    return true;
+    if (!compress) {
+        record = palette.recordOf(image, where.px, where.py, secondPlacement);
+        return true;
+    }
+    record = image.isNull() ? emptyRecordBytes()
+                            : recordencoder::compressed16(image, where.px, where.py);
+    return !record.isEmpty() || failWith(error, QCoreApplication::translate(
+                                                    "TWIL", "Too little memory for the picture."));
 }
 
 namespace {
@@ -133,7 +144,7 @@ namespace {
 // cannot become a record, with its reason in `error`, or when take returns false (take says
 // why). Only a window of records is held at a time, however long the list.
 bool makeRecords(const TWIL &wil, const outpic::PictureFolder &folder, const QStringList &pictures,
-                 const PlacementRule &placement,
+                 const PlacementRule &placement, bool compress,
                  const std::function<bool(qsizetype k, QByteArray &record)> &take, QString *error)
 {
     const PaletteImage palette(wil.colorTable());
@@ -158,7 +169,7 @@ bool makeRecords(const TWIL &wil, const outpic::PictureFolder &folder, const QSt
             }
             Made &m = made[size_t(slot)];
             m.ok = pictureRecord(palette, folder.filePath(pictures[k]), placementPath, placement,
-                                 second, m.record, &m.error);
+                                 second, m.record, &m.error, compress);
         },
         [&](qsizetype k, int slot) {
             Made &m = made[size_t(slot)];
@@ -179,6 +190,7 @@ InputRefusal check(const TWIL &wil, const Request &request, Plan &plan)
     p.source = request.source;
     p.operation = request.operation;
     p.placement = request.placement;
+    p.compress = request.compress;
     if (!wil.isOpen())
         return InputRefusal::refused(outpicmsg::openLibraryFirst());
 
@@ -223,17 +235,18 @@ bool run(TWIL &wil, const Plan &plan, const ProgressFn &progress, QString *error
     case Source::PicturesAndPlacements:
         switch (plan.operation) {
         case Operation::Append:
-            return Add(wil, *plan.folder, plan.folder->pictures(), plan.placement, progress, error);
+            return Add(wil, *plan.folder, plan.folder->pictures(), plan.placement, progress, error,
+                       plan.compress);
         case Operation::Insert:
             return InSert(wil, *plan.folder, plan.folder->pictures(), plan.placement, plan.start,
-                          progress, error);
+                          progress, error, plan.compress);
         case Operation::Replace:
             return Replace(wil, *plan.folder, plan.folder->pictures(), plan.placement, plan.start,
-                           plan.end, progress, error);
+                           plan.end, progress, error, plan.compress);
         }
         break;
     case Source::PicturesOnly:
-        return AddPic(wil, *plan.folder, plan.start, plan.end, progress, error);
+        return AddPic(wil, *plan.folder, plan.start, plan.end, progress, error, plan.compress);
     case Source::PlacementsOnly:
         return AddXy(wil, plan.folder ? &*plan.folder : nullptr, plan.placement, plan.start,
                      plan.end, progress, error);
@@ -242,7 +255,7 @@ bool run(TWIL &wil, const Plan &plan, const ProgressFn &progress, QString *error
 }
 
 bool Add(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &pictures,
-         const PlacementRule &placement, const ProgressFn &progress, QString *error)
+         const PlacementRule &placement, const ProgressFn &progress, QString *error, bool compress)
 {
     LibraryEdit edit(wil);
     if (!beginFolderEdit(wil, edit, folder, error))
@@ -271,7 +284,7 @@ bool Add(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &pict
     };
 
     const bool written = makeRecords(
-        wil, folder, pictures, placement,
+        wil, folder, pictures, placement, compress,
         [&](qsizetype k, QByteArray &record) {
             if (progress)
                 progress(int(k), int(count));
@@ -311,7 +324,7 @@ bool writeRecords(TWIL &wil, int first, int removeCount, const QList<QByteArray>
 // Makes the records of `pictures` first, then splices them in place of `removeCount` images
 // from `first`: nothing is written before every picture has become a record.
 bool spliceFolder(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &pictures,
-                  const PlacementRule &placement, int first, int removeCount,
+                  const PlacementRule &placement, int first, int removeCount, bool compress,
                   const ProgressFn &progress, QString *error)
 {
     LibraryEdit edit(wil);
@@ -325,7 +338,7 @@ bool spliceFolder(TWIL &wil, const outpic::PictureFolder &folder, const QStringL
     QList<QByteArray> records;
     records.reserve(count);
     const bool made = makeRecords(
-        wil, folder, pictures, placement,
+        wil, folder, pictures, placement, compress,
         [&](qsizetype k, QByteArray &record) {
             records.append(std::move(record));
             if (progress)
@@ -341,17 +354,18 @@ bool spliceFolder(TWIL &wil, const outpic::PictureFolder &folder, const QStringL
 } // namespace
 
 bool InSert(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &pictures,
-            const PlacementRule &placement, int start, const ProgressFn &progress, QString *error)
+            const PlacementRule &placement, int start, const ProgressFn &progress, QString *error,
+            bool compress)
 {
     if (start < 0 || start > wil.ImageCount()) {
         return failWith(error, imageOutOfRange(start, wil.ImageCount()));
     }
-    return spliceFolder(wil, folder, pictures, placement, start, 0, progress, error);
+    return spliceFolder(wil, folder, pictures, placement, start, 0, compress, progress, error);
 }
 
 bool Replace(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &pictures,
              const PlacementRule &placement, int start, int end, const ProgressFn &progress,
-             QString *error)
+             QString *error, bool compress)
 {
     if (start < 0 || end < start || end >= wil.ImageCount()) {
         return failWith(error, imagesOutOfRange(start, end, wil.ImageCount() - 1));
@@ -360,12 +374,12 @@ bool Replace(TWIL &wil, const outpic::PictureFolder &folder, const QStringList &
     if (pictures.size() < count) {
         return failWith(error, addpicmsg::tooFewPictures());
     }
-    return spliceFolder(wil, folder, pictures.first(count), placement, start, int(count), progress,
-                        error);
+    return spliceFolder(wil, folder, pictures.first(count), placement, start, int(count), compress,
+                        progress, error);
 }
 
 bool AddPic(TWIL &wil, const outpic::PictureFolder &folder, int start, int end,
-            const ProgressFn &progress, QString *error)
+            const ProgressFn &progress, QString *error, bool compress)
 {
     LibraryEdit edit(wil);
     if (!beginFolderEdit(wil, edit, folder, error))
@@ -390,6 +404,14 @@ bool AddPic(TWIL &wil, const outpic::PictureFolder &folder, int start, int end,
                 wil.errorString().isEmpty()
                     ? QCoreApplication::translate("addpic", "image %1 cannot be replaced").arg(n)
                     : wil.errorString());
+        }
+        // The component makes 16-bit records (and the empty one, which stays as it is).
+        if (compress && record.size() != wilformat::EmptyRecord::kSize) {
+            record = recordencoder::compressRecord16(record);
+            if (record.isEmpty())
+                return failWith(
+                    error,
+                    QCoreApplication::translate("addpic", "image %1 cannot be replaced").arg(n));
         }
         records.append(std::move(record));
         if (progress)

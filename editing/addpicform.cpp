@@ -8,6 +8,7 @@
 #include "library/libraryedit.h"
 #include "library/mywil.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -75,6 +76,10 @@ TFormadd::TFormadd(EditorHost &host, QWidget *parent) : BusyDialog(parent), m_ho
     placements->addWidget(suiRadioButton2);
     placements->addWidget(editxy);
 
+    compressNewImages = named<QCheckBox>("compressNewImages", tr("压缩新图片"), m_controls);
+
+    compressNewImages->setToolTip(tr("保留图片的16位颜色，数据文件更小"));
+
     suiButton2 = named<QPushButton>("suiButton2", tr("开始导入"), m_controls);
     suiButton3 = named<QPushButton>("suiButton3", tr("关闭"), m_controls);
     auto *buttons = new QHBoxLayout;
@@ -89,6 +94,7 @@ TFormadd::TFormadd(EditorHost &host, QWidget *parent) : BusyDialog(parent), m_ho
     controls->addWidget(suiGroupBox2);
     controls->addWidget(suiGroupBox3);
     controls->addWidget(GroupBoxxy);
+    controls->addWidget(compressNewImages);
     controls->addLayout(buttons);
 
     suiProgressBar1 = named<QProgressBar>("suiProgressBar1", this);
@@ -123,6 +129,8 @@ void TFormadd::suiButton3Click()
 
 void TFormadd::RabtnPicClick()
 {
+    // Placements alone write no records.
+    compressNewImages->setEnabled(!Rabtnxy->isChecked());
     if (RabtnAll->isChecked()) {
         for (QWidget *w :
              {static_cast<QWidget *>(RabtnAdd), static_cast<QWidget *>(RabtnInsert),
@@ -169,6 +177,7 @@ addpic::Request TFormadd::request() const
     r.end = parseIntegerEntry(EditEnd->text());
     r.placement.fromFiles = RabtnFile->isChecked();
     r.placement.fixed = parseFixedPlacement(editxy->text());
+    r.compress = compressNewImages->isChecked();
     return r;
 }
 
@@ -255,10 +264,9 @@ void TFormadd::suiButton2Click()
     m_host.showLibraryAsItIs();
     if (m_stayOpen)
         return;
-    m_host.showResult(ok,
-                      m_note.isEmpty() ? addpicmsg::importDone()
-                                       : addpicmsg::importDone() + u'\n' + m_note,
-                      addpicmsg::importFailed(), m_error);
+    m_host.showResult(
+        ok, m_note.isEmpty() ? addpicmsg::importDone() : addpicmsg::importDone() + u'\n' + m_note,
+        addpicmsg::importFailed(), m_error);
     EditPicPath->clear();
     close();
 }

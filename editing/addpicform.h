@@ -6,6 +6,7 @@
 #include "editing/busydialog.h"
 
 class EditorHost;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -42,6 +43,7 @@ class TFormadd : public BusyDialog
     QRadioButton *RabtnFile;       // placement files
     QRadioButton *suiRadioButton2; // the fixed placement of editxy
     QLineEdit *editxy;
+    QCheckBox *compressNewImages; // new records compressed, not drawn into the palette
     QProgressBar *suiProgressBar1;
     QPushButton *suiButton2; // run
     QPushButton *suiButton3; // close

@@ -1,5 +1,6 @@
 #include "editing/new.h"
 
+#include "editing/addone.h"
 #include "editing/operationerror.h"
 #include "editing/outpic.h"
 #include "editing/pictureloader.h"
@@ -39,8 +40,9 @@ std::optional<QByteArray> paletteBytesOf(const QString &picture, QString *error)
     if (picture.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
         QImageReader reader(&file, "png");
         const QSize size = reader.size();
-        const QImage image =
-            size.isValid() && !imagelimits::isTooLarge(size.width(), size.height()) ? reader.read() : QImage();
+        const QImage image = size.isValid() && !imagelimits::isTooLarge(size.width(), size.height())
+                                 ? reader.read()
+                                 : QImage();
         const QVector<QRgb> table = image.colorTable();
         if (table.isEmpty()) {
             failWith(error, QCoreApplication::translate(
@@ -105,19 +107,12 @@ bool fillLibrary(TWIL &wil, const NewLibraryOptions &options, const outpic::Pict
             placement = {file.placement.px, file.placement.py};
         }
         const LoadedPicture picture = loadPicture(path);
-        bool added = false;
-        switch (picture.status) {
-        case LoadedPicture::Unreadable:
+        if (picture.status == LoadedPicture::Unreadable)
             return failWith(error, picture.error);
-        case LoadedPicture::Empty:
-            added = wil.AddEmpty();
-            break;
-        case LoadedPicture::Loaded:
-            added = wil.AddBitmap(picture.image, placement.px, placement.py);
-            break;
-        }
-        if (!added)
-            return failWith(error, wil.errorString());
+        // An empty picture file loads as a null image: an empty image.
+        if (!appendOnePicture(wil, picture.image, placement.px, placement.py, error,
+                              options.compress))
+            return false;
         if (progress)
             progress(i + 1, total);
     }
@@ -156,8 +151,8 @@ bool createLibrary(const NewLibraryOptions &options, TWIL *openLibrary, QString 
 
     QTemporaryDir work(scratchTemplateFor(library));
     if (!work.isValid())
-        return failWith(error, fileio::folderRefusal(QFileInfo(library).absolutePath(),
-                                                     work.errorString()));
+        return failWith(
+            error, fileio::folderRefusal(QFileInfo(library).absolutePath(), work.errorString()));
     const QString newLibrary = work.filePath(QStringLiteral("new.wil"));
     const QString newIndex = work.filePath(QStringLiteral("new.WIX"));
     if (!Extractrec(QStringLiteral("exefile"), QStringLiteral("wil"), newLibrary, error) ||

@@ -16,6 +16,7 @@ struct NewLibraryOptions
     bool fixedPlacement = false;   // false: each picture's placement file
     FixedPlacement placement;      // when fixedPlacement
     bool paletteFromFirst = false; // the colour table of the first picture as the palette
+    bool compress = false;         // compressed records of the pictures' 16-bit pixels
 };
 
 // Builds the library (every picture of the folder's picture list in order, a picture file of

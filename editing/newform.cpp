@@ -7,6 +7,7 @@
 #include "editing/pickedfield.h"
 #include "library/mywil.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFormLayout>
@@ -53,6 +54,10 @@ TFormnew::TFormnew(EditorHost &host, QWidget *parent) : BusyDialog(parent), m_ho
     paletteLayout->addWidget(RbBoardSys);
     paletteLayout->addWidget(RbBoardBmp);
 
+    compressNewImages = named(new QCheckBox(tr("压缩新图片"), this), "compressNewImages");
+
+    compressNewImages->setToolTip(tr("保留图片的16位颜色，数据文件更小"));
+
     suiProgressBar1 = named(new QProgressBar(this), "suiProgressBar1");
     suiProgressBar1->setValue(0);
     suiButton2 = named(new QPushButton(tr("开始"), this), "suiButton2");
@@ -76,6 +81,7 @@ TFormnew::TFormnew(EditorHost &host, QWidget *parent) : BusyDialog(parent), m_ho
     layout->addLayout(fields);
     layout->addWidget(placementBox);
     layout->addWidget(paletteBox);
+    layout->addWidget(compressNewImages);
     layout->addWidget(suiProgressBar1);
     layout->addLayout(buttons);
 
@@ -121,6 +127,7 @@ void TFormnew::suiButton2Click()
     options.fixedPlacement = !suiRadioButton1->isChecked();
     options.placement = parseFixedPlacement(editxy->text());
     options.paletteFromFirst = RbBoardBmp->isChecked();
+    options.compress = compressNewImages->isChecked();
 
     setBusy(true);
     suiProgressBar1->setValue(0);

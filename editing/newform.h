@@ -5,6 +5,7 @@
 #include "editing/busydialog.h"
 
 class EditorHost;
+class QCheckBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -23,8 +24,9 @@ class TFormnew : public BusyDialog
     QRadioButton *suiRadioButton1; // placements from the placement files
     QRadioButton *suiRadioButton2; // one fixed placement
     QLineEdit *editxy;
-    QRadioButton *RbBoardSys; // the template's palette
-    QRadioButton *RbBoardBmp; // the first picture's colour table
+    QRadioButton *RbBoardSys;     // the template's palette
+    QRadioButton *RbBoardBmp;     // the first picture's colour table
+    QCheckBox *compressNewImages; // compressed records of the pictures' 16-bit pixels
     QProgressBar *suiProgressBar1;
     QPushButton *suiButton2; // start
     QPushButton *suiButton3; // close

@@ -81,8 +81,8 @@ int runBlank(const QStringList &args)
 
 int runAdd(const QStringList &args)
 {
-    const ParsedArgs p =
-        parseArgs(args, {QStringLiteral("--insert-at"), QStringLiteral("--xy")}, {});
+    const ParsedArgs p = parseArgs(args, {QStringLiteral("--insert-at"), QStringLiteral("--xy")},
+                                   {QStringLiteral("--compress")});
     if (!p.ok)
         return usage("add", p.error);
     if (p.positional.size() != 2)
@@ -105,13 +105,15 @@ int runAdd(const QStringList &args)
         return fail(picture.error);
 
     QString error;
+    const bool compress = p.has(QStringLiteral("--compress"));
     const int at = insertAt ? std::min(*insertAt, wil.ImageCount()) : wil.ImageCount();
     const bool ok = LibraryEdit::run(
         wil,
         [&](QString *runError) {
-            return insertAt
-                       ? insertOnePicture(wil, picture.image, xy.first, xy.second, at, runError)
-                       : appendOnePicture(wil, picture.image, xy.first, xy.second, runError);
+            return insertAt ? insertOnePicture(wil, picture.image, xy.first, xy.second, at,
+                                               runError, {}, compress)
+                            : appendOnePicture(wil, picture.image, xy.first, xy.second, runError,
+                                               compress);
         },
         &error);
     if (!ok)
@@ -123,7 +125,8 @@ int runAdd(const QStringList &args)
 int runCreate(const QStringList &args)
 {
     const ParsedArgs p =
-        parseArgs(args, {QStringLiteral("--xy")}, {QStringLiteral("--palette-from-first")});
+        parseArgs(args, {QStringLiteral("--xy")},
+                  {QStringLiteral("--palette-from-first"), QStringLiteral("--compress")});
     if (!p.ok)
         return usage("create", p.error);
     if (p.positional.size() != 2)
@@ -139,6 +142,7 @@ int runCreate(const QStringList &args)
         options.placement = {placement->first, placement->second};
     }
     options.paletteFromFirst = p.has(QStringLiteral("--palette-from-first"));
+    options.compress = p.has(QStringLiteral("--compress"));
     QString error;
     int ignoredPngs = 0;
     if (!createLibrary(options, nullptr, &error, {}, nullptr, &ignoredPngs))
@@ -151,9 +155,10 @@ int runCreate(const QStringList &args)
 }
 
 const bool registered = [] {
-    registerCommand({"add", "LIB PICTURE [--insert-at S] [--xy X,Y]",
+    registerCommand({"add", "LIB PICTURE [--insert-at S] [--xy X,Y] [--compress]",
                      "Add one picture behind the last image, or as image S (at or past the end: "
-                     "behind the last).",
+                     "behind the last); --compress: as a compressed record of its 16-bit "
+                     "pixels.",
                      runAdd});
     registerCommand(
         {"delete", "LIB A-B", "Remove images A to B; the images behind them move up.", runDelete});
@@ -161,9 +166,10 @@ const bool registered = [] {
                      "Blank images A to B: each becomes a black 4 x 1 image keeping its "
                      "placement.",
                      runBlank});
-    registerCommand({"create", "NEW.wil DIR [--xy X,Y] [--palette-from-first]",
+    registerCommand({"create", "NEW.wil DIR [--xy X,Y] [--palette-from-first] [--compress]",
                      "Create a library from a picture folder (placements from its placement "
-                     "files, or --xy for all), replacing any library of that name.",
+                     "files, or --xy for all), replacing any library of that name; --compress: "
+                     "compressed records.",
                      runCreate});
     return true;
 }();

@@ -16,8 +16,8 @@ namespace wiltool {
 void noteIgnoredPngs(int count)
 {
     if (count > 0)
-        note(QStringLiteral("%1 PNG picture(s) ignored: the folder holds .bmp pictures")
-                 .arg(count));
+        note(
+            QStringLiteral("%1 PNG picture(s) ignored: the folder holds .bmp pictures").arg(count));
 }
 
 namespace {
@@ -66,8 +66,8 @@ int exportCommand(const QStringList &args)
         return fail(error);
     const int count = std::max(range.end - range.begin + 1, 0);
     out(QStringLiteral("exported %1 image(s) to %2").arg(count).arg(native(dir)));
-    const QString emptyFiles = type == outpic::PictureType::Png ? QStringLiteral("PNG files")
-                                                                : QStringLiteral("bitmaps");
+    const QString emptyFiles =
+        type == outpic::PictureType::Png ? QStringLiteral("PNG files") : QStringLiteral("bitmaps");
     QStringList numbers;
     QStringList tooLarge;
     for (int n : std::as_const(undecodable)) {
@@ -91,8 +91,8 @@ int importCommand(const QStringList &args)
 {
     const QStringList modes{QStringLiteral("--insert"), QStringLiteral("--replace"),
                             QStringLiteral("--pixels"), QStringLiteral("--placements")};
-    const ParsedArgs a =
-        parseArgs(args, modes + QStringList{QStringLiteral("--xy")}, {QStringLiteral("--append")});
+    const ParsedArgs a = parseArgs(args, modes + QStringList{QStringLiteral("--xy")},
+                                   {QStringLiteral("--append"), QStringLiteral("--compress")});
     if (!a.ok || a.positional.size() != 2)
         return usage("import");
     int chosen = a.has(QStringLiteral("--append")) ? 1 : 0;
@@ -103,6 +103,7 @@ int importCommand(const QStringList &args)
 
     addpic::Request request;
     request.folder = a.positional[1];
+    request.compress = a.has(QStringLiteral("--compress"));
     if (const auto xy = a.value(QStringLiteral("--xy"))) {
         const auto fixed = parseXY(*xy);
         if (!fixed)
@@ -170,11 +171,12 @@ const bool registered = [] {
                      exportCommand});
     registerCommand({"import",
                      "LIB DIR --append | --insert S | --replace S-E | --pixels S-E | "
-                     "--placements S-E [--xy X,Y]",
+                     "--placements S-E [--xy X,Y] [--compress]",
                      "bring a picture folder in (its .bmp files, or its .png files when it holds "
                      "no .bmp): whole pictures appended, inserted before S or in place of S-E; "
                      "only pixels (DIR/%06d.bmp or .png); only placements (DIR holds %06d.txt); "
-                     "--xy: one fixed placement instead of placement files",
+                     "--xy: one fixed placement instead of placement files; --compress: new "
+                     "records compressed from the pictures' 16-bit pixels, not palette indices",
                      importCommand});
     return true;
 }();

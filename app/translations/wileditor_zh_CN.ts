@@ -321,97 +321,107 @@
 <context>
     <name>TFormadd</name>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="25"/>
+        <location filename="../../editing/addpicform.cpp" line="26"/>
         <source>批量导入图片</source>
         <translation>批量导入图片</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="28"/>
+        <location filename="../../editing/addpicform.cpp" line="29"/>
         <source>导入内容</source>
         <translation>导入内容</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="29"/>
+        <location filename="../../editing/addpicform.cpp" line="30"/>
         <source>图片和坐标</source>
         <translation>图片和坐标</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="30"/>
+        <location filename="../../editing/addpicform.cpp" line="31"/>
         <source>仅图片</source>
         <translation>仅图片</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="31"/>
+        <location filename="../../editing/addpicform.cpp" line="32"/>
         <source>仅坐标</source>
         <translation>仅坐标</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="40"/>
+        <location filename="../../editing/addpicform.cpp" line="41"/>
         <source>用“...”按钮选择文件夹</source>
         <translation>用“...”按钮选择文件夹</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="48"/>
+        <location filename="../../editing/addpicform.cpp" line="49"/>
         <source>编号范围</source>
         <translation>编号范围</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="52"/>
+        <location filename="../../editing/addpicform.cpp" line="53"/>
         <source>起始：</source>
         <translation>起始：</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="54"/>
+        <location filename="../../editing/addpicform.cpp" line="55"/>
         <source>结束：</source>
         <translation>结束：</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="58"/>
+        <location filename="../../editing/addpicform.cpp" line="59"/>
         <source>导入方式</source>
         <translation>导入方式</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="59"/>
+        <location filename="../../editing/addpicform.cpp" line="60"/>
         <source>追加到末尾</source>
         <translation>追加到末尾</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="60"/>
+        <location filename="../../editing/addpicform.cpp" line="61"/>
         <source>插入到起始编号前</source>
         <translation>插入到起始编号前</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="61"/>
+        <location filename="../../editing/addpicform.cpp" line="62"/>
         <source>替换编号范围</source>
         <translation>替换编号范围</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="68"/>
+        <location filename="../../editing/addpicform.cpp" line="69"/>
         <source>坐标</source>
         <translation>坐标</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="69"/>
+        <location filename="../../editing/addpicform.cpp" line="70"/>
         <source>使用坐标文件</source>
         <translation>使用坐标文件</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="70"/>
+        <location filename="../../editing/addpicform.cpp" line="71"/>
         <source>统一坐标 (x,y)：</source>
         <translation>统一坐标 (x,y)：</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="78"/>
+        <location filename="../../editing/addpicform.cpp" line="79"/>
+        <source>压缩新图片</source>
+        <translation>压缩新图片</translation>
+    </message>
+    <message>
+        <location filename="../../editing/addpicform.cpp" line="81"/>
+        <source>保留图片的16位颜色，数据文件更小</source>
+        <translation>保留图片的16位颜色，数据文件更小</translation>
+    </message>
+    <message>
+        <location filename="../../editing/addpicform.cpp" line="83"/>
         <source>开始导入</source>
         <translation>开始导入</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="79"/>
+        <location filename="../../editing/addpicform.cpp" line="84"/>
         <source>关闭</source>
         <translation>关闭</translation>
     </message>
     <message>
-        <location filename="../../editing/addpicform.cpp" line="114"/>
+        <location filename="../../editing/addpicform.cpp" line="120"/>
         <source>选择图片所在的文件夹</source>
         <translation>选择图片所在的文件夹</translation>
     </message>
@@ -419,52 +429,62 @@
 <context>
     <name>TFormaddone</name>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="28"/>
+        <location filename="../../editing/addoneform.cpp" line="29"/>
         <source>添加图片</source>
         <translation>添加图片</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="31"/>
+        <location filename="../../editing/addoneform.cpp" line="32"/>
         <source>图片文件：</source>
         <translation>图片文件：</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="33"/>
+        <location filename="../../editing/addoneform.cpp" line="34"/>
         <source>用“...”按钮选择图片文件</source>
         <translation>用“...”按钮选择图片文件</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="38"/>
+        <location filename="../../editing/addoneform.cpp" line="39"/>
         <source>位置</source>
         <translation>位置</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="39"/>
+        <location filename="../../editing/addoneform.cpp" line="40"/>
         <source>加在最后</source>
         <translation>加在最后</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="41"/>
+        <location filename="../../editing/addoneform.cpp" line="42"/>
         <source>插入到当前图片之前</source>
         <translation>插入到当前图片之前</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="46"/>
+        <location filename="../../editing/addoneform.cpp" line="47"/>
         <source>坐标</source>
         <translation>坐标</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="55"/>
+        <location filename="../../editing/addoneform.cpp" line="54"/>
+        <source>压缩新图片</source>
+        <translation>压缩新图片</translation>
+    </message>
+    <message>
+        <location filename="../../editing/addoneform.cpp" line="56"/>
+        <source>保留图片的16位颜色，数据文件更小</source>
+        <translation>保留图片的16位颜色，数据文件更小</translation>
+    </message>
+    <message>
+        <location filename="../../editing/addoneform.cpp" line="60"/>
         <source>确定</source>
         <translation>确定</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="57"/>
+        <location filename="../../editing/addoneform.cpp" line="62"/>
         <source>关闭</source>
         <translation>关闭</translation>
     </message>
     <message>
-        <location filename="../../editing/addoneform.cpp" line="81"/>
+        <location filename="../../editing/addoneform.cpp" line="87"/>
         <source>选择图片</source>
         <translation>选择图片</translation>
     </message>
@@ -510,73 +530,83 @@
 <context>
     <name>TFormnew</name>
     <message>
-        <location filename="../../editing/newform.cpp" line="24"/>
-        <location filename="../../editing/newform.cpp" line="98"/>
+        <location filename="../../editing/newform.cpp" line="25"/>
+        <location filename="../../editing/newform.cpp" line="104"/>
         <source>新建数据文件</source>
         <translation>新建数据文件</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="28"/>
+        <location filename="../../editing/newform.cpp" line="29"/>
         <source>用“...”按钮选择文件夹</source>
         <translation>用“...”按钮选择文件夹</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="32"/>
+        <location filename="../../editing/newform.cpp" line="33"/>
         <source>用“...”按钮选择新数据文件的名字</source>
         <translation>用“...”按钮选择新数据文件的名字</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="36"/>
+        <location filename="../../editing/newform.cpp" line="37"/>
         <source>坐标</source>
         <translation>坐标</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="37"/>
+        <location filename="../../editing/newform.cpp" line="38"/>
         <source>使用坐标文件</source>
         <translation>使用坐标文件</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="39"/>
+        <location filename="../../editing/newform.cpp" line="40"/>
         <source>统一坐标：</source>
         <translation>统一坐标：</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="48"/>
+        <location filename="../../editing/newform.cpp" line="49"/>
         <source>调色板</source>
         <translation>调色板</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="49"/>
+        <location filename="../../editing/newform.cpp" line="50"/>
         <source>系统调色板</source>
         <translation>系统调色板</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="51"/>
+        <location filename="../../editing/newform.cpp" line="52"/>
         <source>第一张图片的调色板</source>
         <translation>第一张图片的调色板</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="58"/>
+        <location filename="../../editing/newform.cpp" line="57"/>
+        <source>压缩新图片</source>
+        <translation>压缩新图片</translation>
+    </message>
+    <message>
+        <location filename="../../editing/newform.cpp" line="59"/>
+        <source>保留图片的16位颜色，数据文件更小</source>
+        <translation>保留图片的16位颜色，数据文件更小</translation>
+    </message>
+    <message>
+        <location filename="../../editing/newform.cpp" line="63"/>
         <source>开始</source>
         <translation>开始</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="60"/>
+        <location filename="../../editing/newform.cpp" line="65"/>
         <source>关闭</source>
         <translation>关闭</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="69"/>
+        <location filename="../../editing/newform.cpp" line="74"/>
         <source>图片所在文件夹：</source>
         <translation>图片所在文件夹：</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="70"/>
+        <location filename="../../editing/newform.cpp" line="75"/>
         <source>新建数据文件：</source>
         <translation>新建数据文件：</translation>
     </message>
     <message>
-        <location filename="../../editing/newform.cpp" line="90"/>
+        <location filename="../../editing/newform.cpp" line="96"/>
         <source>图片所在文件夹</source>
         <translation>图片所在文件夹</translation>
     </message>
@@ -747,6 +777,7 @@
         <translation>图片太大，一条记录放不下（%1 x %2）。</translation>
     </message>
     <message>
+        <location filename="../../editing/addpic.cpp" line="136"/>
         <location filename="../../library/mywilwrite.cpp" line="79"/>
         <location filename="../../library/mywilwrite.cpp" line="137"/>
         <source>Too little memory for the picture.</source>
@@ -772,7 +803,7 @@
 <context>
     <name>addone</name>
     <message>
-        <location filename="../../editing/addone.cpp" line="28"/>
+        <location filename="../../editing/addone.cpp" line="16"/>
         <source>a picture of %1 x %2 is too large for a record</source>
         <translation>%1 x %2 的图片太大，一条记录放不下</translation>
     </message>
@@ -780,47 +811,48 @@
 <context>
     <name>addpic</name>
     <message>
-        <location filename="../../editing/addpic.cpp" line="57"/>
+        <location filename="../../editing/addpic.cpp" line="59"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="74"/>
+        <location filename="../../editing/addpic.cpp" line="75"/>
         <source>%1: cannot be opened again</source>
         <translation>%1：无法重新打开</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="119"/>
+        <location filename="../../editing/addpic.cpp" line="124"/>
         <source>%1: a picture of %2 x %3 pixels does not fit a record</source>
         <translation>%1：%2 x %3 像素的图片放不进一条记录</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="253"/>
+        <location filename="../../editing/addpic.cpp" line="266"/>
         <source>%1: no such file</source>
         <translation>%1：文件不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="258"/>
+        <location filename="../../editing/addpic.cpp" line="271"/>
         <source>too many images</source>
         <translation>图片太多</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="266"/>
+        <location filename="../../editing/addpic.cpp" line="279"/>
         <source>%1 (the files could not all be put back as they were: the next Open undoes the edit)</source>
         <translation>%1（文件未能全部恢复原样：下次打开时会撤销这次编辑）</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="280"/>
+        <location filename="../../editing/addpic.cpp" line="293"/>
         <source>%1: the library would grow beyond 2 GB</source>
         <translation>%1：数据文件将超过 2 GB</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="391"/>
+        <location filename="../../editing/addpic.cpp" line="405"/>
+        <location filename="../../editing/addpic.cpp" line="414"/>
         <source>image %1 cannot be replaced</source>
         <translation>无法替换图片 %1</translation>
     </message>
     <message>
-        <location filename="../../editing/addpic.cpp" line="451"/>
+        <location filename="../../editing/addpic.cpp" line="473"/>
         <source> (the old placements could not all be put back: the next Open does)</source>
         <translation>（原坐标未能全部恢复：下次打开时会恢复）</translation>
     </message>
@@ -1068,22 +1100,22 @@
 <context>
     <name>new</name>
     <message>
-        <location filename="../../editing/new.cpp" line="46"/>
+        <location filename="../../editing/new.cpp" line="48"/>
         <source>%1 has no colour table to take the palette from</source>
         <translation>%1 没有可用作调色板的颜色表</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="144"/>
+        <location filename="../../editing/new.cpp" line="139"/>
         <source>%1: a library cannot have its index&apos;s name</source>
         <translation>%1：数据文件不能与它的索引文件同名</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="148"/>
+        <location filename="../../editing/new.cpp" line="143"/>
         <source>%1: no such folder</source>
         <translation>%1：文件夹不存在</translation>
     </message>
     <message>
-        <location filename="../../editing/new.cpp" line="181"/>
+        <location filename="../../editing/new.cpp" line="176"/>
         <source>%1: cannot be opened</source>
         <translation>%1：无法打开</translation>
     </message>
