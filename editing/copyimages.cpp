@@ -1,10 +1,12 @@
 #include "editing/copyimages.h"
 
+#include "editing/operationerror.h"
 #include "editing/paletteimage.h"
 #include "library/editlock.h"
 #include "library/libraryedit.h"
 #include "library/libraryopen.h"
 #include "library/mywil.h"
+#include "library/rangetexts.h"
 #include "library/recordsplice.h"
 #include "library/regularfile.h"
 #include "library/wilformat.h"
@@ -20,13 +22,6 @@
 namespace copyimages {
 
 namespace {
-
-bool refuse(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 bool sameLibrary(TWIL &source, const TWIL &destination)
 {
@@ -99,27 +94,27 @@ bool recordsFor(TWIL &source, const QList<int> &images, const TWIL &destination,
 {
     records->clear();
     if (!source.isOpen() || !destination.isOpen())
-        return refuse(error,
-                      QCoreApplication::translate("copyimages", "both libraries must be open"));
+        return failWith(error,
+                        QCoreApplication::translate("copyimages", "both libraries must be open"));
     if (sameLibrary(source, destination))
-        return refuse(error, QCoreApplication::translate(
-                                 "copyimages",
-                                 "%1 is the destination itself: images are copied between two "
-                                 "libraries")
-                                 .arg(QDir::toNativeSeparators(source.FileName)));
+        return failWith(error, QCoreApplication::translate(
+                                   "copyimages",
+                                   "%1 is the destination itself: images are copied between two "
+                                   "libraries")
+                                   .arg(QDir::toNativeSeparators(source.FileName)));
     for (int n : images)
         if (n < 0 || n >= source.ImageCount())
-            return refuse(error, QCoreApplication::translate("copyimages", "image %1 is not in %2")
-                                     .arg(n)
-                                     .arg(QDir::toNativeSeparators(source.FileName)));
+            return failWith(
+                error, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(source.FileName),
+                                                    imageOutOfRange(n, source.ImageCount() - 1)));
 
     EditLock lock(source.FileName);
     QString why;
     if (!lock.acquire(EditLock::kEditWaitMs, &why))
-        return refuse(error, why);
+        return failWith(error, why);
     if (source.pairChangedSinceRead()) {
         reopenLibraryFile(source);
-        return refuse(error, LibraryEdit::changedMessage(source.FileName));
+        return failWith(error, LibraryEdit::changedMessage(source.FileName));
     }
 
     const bool sourceSecond = source.OffSet > 0;
@@ -130,11 +125,11 @@ bool recordsFor(TWIL &source, const QList<int> &images, const TWIL &destination,
     for (int n : images) {
         const RecordInfo info = source.inspectRecord(n);
         auto unreadable = [&] {
-            return refuse(error,
-                          QCoreApplication::translate(
-                              "copyimages", "image %1 of %2 cannot be read: nothing was copied")
-                              .arg(n)
-                              .arg(QDir::toNativeSeparators(source.FileName)));
+            return failWith(error,
+                            QCoreApplication::translate(
+                                "copyimages", "image %1 of %2 cannot be read: nothing was copied")
+                                .arg(n)
+                                .arg(QDir::toNativeSeparators(source.FileName)));
         };
         if (info.kind == RecordInfo::Invalid)
             return unreadable();
@@ -170,9 +165,9 @@ bool copyImages(TWIL &source, const QList<int> &images, TWIL &destination, int p
         destination,
         [&](QString *runError) {
             if (position < 0 || position > destination.ImageCount())
-                return refuse(runError, QCoreApplication::translate(
-                                            "copyimages", "there is no image %1 to insert at")
-                                            .arg(position));
+                return failWith(runError, QCoreApplication::translate(
+                                              "copyimages", "there is no image %1 to insert at")
+                                              .arg(position));
             return spliceRecords(destination, position, 0, records, runError);
         },
         error);

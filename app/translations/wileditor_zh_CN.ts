@@ -860,27 +860,22 @@
 <context>
     <name>copyimages</name>
     <message>
-        <location filename="../../editing/copyimages.cpp" line="103"/>
+        <location filename="../../editing/copyimages.cpp" line="98"/>
         <source>both libraries must be open</source>
         <translation>两个数据文件都必须已打开</translation>
     </message>
     <message>
-        <location filename="../../editing/copyimages.cpp" line="105"/>
+        <location filename="../../editing/copyimages.cpp" line="100"/>
         <source>%1 is the destination itself: images are copied between two libraries</source>
         <translation>%1 就是目标文件本身：图片只能在两个数据文件之间复制</translation>
     </message>
     <message>
-        <location filename="../../editing/copyimages.cpp" line="112"/>
-        <source>image %1 is not in %2</source>
-        <translation>%2 中没有图片 %1</translation>
-    </message>
-    <message>
-        <location filename="../../editing/copyimages.cpp" line="134"/>
+        <location filename="../../editing/copyimages.cpp" line="129"/>
         <source>image %1 of %2 cannot be read: nothing was copied</source>
         <translation>%2 的图片 %1 无法读取：没有复制任何图片</translation>
     </message>
     <message>
-        <location filename="../../editing/copyimages.cpp" line="173"/>
+        <location filename="../../editing/copyimages.cpp" line="168"/>
         <source>there is no image %1 to insert at</source>
         <translation>没有可插入的位置 %1</translation>
     </message>
