@@ -1,5 +1,5 @@
 // Start-up: the application, then every window once, in a fixed order, then the event loop.
-// No command-line arguments are read and no settings are kept.
+// The one argument is a library to open (the file manager's "open with"); no settings are kept.
 
 #include "app/editorapplication.h"
 #include "editing/addoneform.h"
@@ -11,12 +11,28 @@
 #include "viewer/mail.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QLineEdit>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     setUpEditorApplication(app);
+    QCoreApplication::setApplicationVersion(QStringLiteral(WIL_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Views and edits image libraries (.wil with their .WIX index)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("library"),
+                                 QStringLiteral("A library (.wil) to open at start."),
+                                 QStringLiteral("[library]"));
+    parser.process(app);
+    const QStringList libraries = parser.positionalArguments();
+    if (libraries.size() > 1)
+        parser.showHelp(2);
 
     QtDialogs dialogs;
     TFormMain FormMain(dialogs);
@@ -45,5 +61,11 @@ int main(int argc, char **argv)
     FormMain.setEditingWindows(std::move(windows));
 
     FormMain.show();
+    if (!libraries.isEmpty()) {
+        // Once the window stands, so that the notice and any error box have it as their owner.
+        const QString library = libraries.first();
+        QTimer::singleShot(0, &FormMain,
+                           [&FormMain, library] { FormMain.openFromOutside(library); });
+    }
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "editing/dialogs.h"
 #include "library/libraryopen.h"
+#include "library/regularfile.h"
 #include "viewer/buttonstates.h"
 #include "viewer/formmainlayout.h"
 #include "viewer/gridcontextmenu.h"
@@ -10,10 +11,13 @@
 #include "viewer/playbackbar.h"
 #include "viewer/thumbnailgrid.h"
 #include "viewer/tinyimages.h"
+#include "viewer/viewertexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -270,6 +274,22 @@ void TFormMain::Button2Click()
         if (path.isEmpty())
             return;
         guarded(path, [&] { openLibrary(path); });
+    });
+}
+
+void TFormMain::openFromOutside(const QString &path)
+{
+    guarded(path, [&] {
+        holdStill();
+        showMessage(viewertexts::openNotice());
+        const QString library = QFileInfo(path).absoluteFilePath();
+        // The picker offers only files; a name typed elsewhere may name nothing.
+        if (const QString why = fileio::notRegularFile(library); !why.isEmpty()) {
+            EditFileName->setText(QDir::toNativeSeparators(library));
+            showErrMessage(viewertexts::describeError(library, why));
+            return;
+        }
+        openLibrary(library);
     });
 }
 

@@ -63,6 +63,9 @@ public:
     // The work behind the buttons, each given what its picker would have chosen. Each reports
     // its result in a message box like the button does and returns whether it succeeded.
     bool openLibrary(const QString &path);
+    // Opens a library named outside the window (the command line, the file manager) as "..."
+    // opens the one picked: the notice first, then the library.
+    void openFromOutside(const QString &path);
     bool saveCurrentImage(const QString &path);
     bool loadIntoCurrentImage(const QString &path);
     // Writes the program's embedded resource `type`/`name` (letter case ignored) to `target`.

@@ -71,6 +71,9 @@ private slots:
     void nothingOverlapsAtMinimumSize();
     void openThroughPicker_data();
     void openThroughPicker();
+    void openFromOutside_data();
+    void openFromOutside();
+    void commandLine();
     void gridRows_data();
     void gridRows();
     void infoPanel();
@@ -254,6 +257,56 @@ void TestMainWindow::openThroughPicker()
     QCOMPARE(h.window->Wil->isOpen(), opened);
     QCOMPARE(h.window->LabelIndex->text(), opened ? QStringLiteral("0/2") : QString());
     QCOMPARE(h.window->btndown->isEnabled(), opened);
+}
+
+void TestMainWindow::openFromOutside_data()
+{
+    QTest::addColumn<QString>("name"); // the argument, relative to the temporary folder
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<int>("errors");
+    QTest::newRow("library") << "test.wil" << true << 0;
+    QTest::newRow("not a library") << "short.wil" << false << 1;
+    QTest::newRow("no such file") << "missing.wil" << false << 1;
+    QTest::newRow("a folder") << "." << false << 1;
+}
+
+// A library named on the command line opens as one picked with "...": the notice, then the
+// library; a name that is no library says why instead of leaving an empty window.
+void TestMainWindow::openFromOutside()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, opened);
+    QFETCH(int, errors);
+    Harness h;
+    writeLibrary(h.dir.path(), patternSprites(3));
+    QVERIFY(writeFile(h.dir.filePath(QStringLiteral("short.wil")), QByteArray(10, 'x')));
+
+    h.window->openFromOutside(h.dir.filePath(name));
+
+    QCOMPARE(h.messageTexts().first(), Notice);
+    QCOMPARE(h.dialogs.messages.first().caption, Info);
+    // The component may explain first why it refused the file.
+    QCOMPARE(h.dialogs.messages.size() > 1, errors > 0);
+    if (errors)
+        QCOMPARE(h.dialogs.messages.last().caption, Error);
+    QCOMPARE(h.window->Wil->isOpen(), opened);
+    QCOMPARE(h.window->LabelIndex->text(), opened ? QStringLiteral("0/2") : QString());
+}
+
+// The program's own command line: --version and --help answer without a window.
+void TestMainWindow::commandLine()
+{
+    const QString editor = QStringLiteral(WIL_EDITOR_BINARY);
+    QProcess version;
+    version.start(editor, {QStringLiteral("--version")});
+    QVERIFY(version.waitForFinished(30000));
+    QCOMPARE(version.exitCode(), 0);
+    QVERIFY2(version.readAllStandardOutput().contains("3.1"), "no version printed");
+    QProcess help;
+    help.start(editor, {QStringLiteral("--help")});
+    QVERIFY(help.waitForFinished(30000));
+    QCOMPARE(help.exitCode(), 0);
+    QVERIFY(help.readAllStandardOutput().contains("library"));
 }
 
 void TestMainWindow::gridRows_data()
