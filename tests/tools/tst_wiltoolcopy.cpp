@@ -1,4 +1,5 @@
 // wiltool copy: images moved between two libraries as their records.
+#include "libraryrecords.h"
 #include "mywil.h"
 #include "wilfixture.h"
 
@@ -38,23 +39,6 @@ Run wiltool(const QStringList &args)
 QString indexOf(const QString &lib)
 {
     return lib.left(lib.size() - 4) + QStringLiteral(".WIX");
-}
-
-// Every record of the library, as the component finds its extent.
-QList<QByteArray> recordsOf(const QString &lib)
-{
-    TWIL wil;
-    wil.FileName = lib;
-    wil.OpenReadOnly();
-    QList<QByteArray> records;
-    for (int n = 0; n < wil.ImageCount(); ++n) {
-        const RecordInfo info = wil.inspectRecord(n);
-        QByteArray bytes(info.size, '\0');
-        if (!wil.readLibraryBytes(info.offset, bytes.data(), info.size))
-            return {};
-        records << bytes;
-    }
-    return records;
 }
 
 QString build(const QString &folder, const QString &name, const QList<QByteArray> &records,

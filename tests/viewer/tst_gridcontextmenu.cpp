@@ -1,5 +1,6 @@
 // The thumbnail grid's context menu, answered through scripted dialogs.
 #include "gridcontextmenu.h"
+#include "libraryrecords.h"
 #include "viewerharness.h"
 
 #include "editmessages.h"
@@ -12,23 +13,6 @@
 using namespace wilfixture;
 
 namespace {
-
-// Every record of the library, as the component finds its extent.
-QList<QByteArray> recordsOf(const QString &lib)
-{
-    TWIL wil;
-    wil.FileName = lib;
-    wil.OpenReadOnly();
-    QList<QByteArray> records;
-    for (int n = 0; n < wil.ImageCount(); ++n) {
-        const RecordInfo info = wil.inspectRecord(n);
-        QByteArray bytes(info.size, '\0');
-        if (!wil.readLibraryBytes(info.offset, bytes.data(), info.size))
-            return {};
-        records << bytes;
-    }
-    return records;
-}
 
 GridContextMenu *menuOf(Harness &h)
 {
